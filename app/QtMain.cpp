@@ -1,0 +1,41 @@
+#include "QtMain.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+QtMain::QtMain(QWidget *parent)
+    : QtSnake(parent)
+{
+    setCursor(QCursor(Qt::BlankCursor));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_MouseTracking);
+}
+
+void QtMain::mousePressEvent(QMouseEvent *event)
+{
+    QtSnake::mousePressEvent(event);
+    QCoreApplication::quit();
+}
+
+void QtMain::mouseMoveEvent(QMouseEvent *event)
+{
+    QtSnake::mouseMoveEvent(event);
+    // A window may be shown under a resting pointer and get a few stray moves.
+    const int previous = m_moveCount++;
+    if (previous >= tolerableMoves)
+        QCoreApplication::quit();
+}
+
+void QtMain::keyPressEvent(QKeyEvent *event)
+{
+    QtSnake::keyPressEvent(event);
+    if (event->key() == Qt::Key_S) {
+        QGuiApplication::clipboard()->setImage(grabFramebuffer(), QClipboard::Clipboard);
+        return;
+    }
+    QCoreApplication::quit();
+}

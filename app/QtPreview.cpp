@@ -1,0 +1,7 @@
+#include "QtPreview.h"
+
+QtPreview::QtPreview(const QString &handleText, QWidget *parent)
+    : QtSnake(parent)
+{
+    Q_UNUSED(handleText)
+}

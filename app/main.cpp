@@ -1,0 +1,58 @@
+#include "QtMain.h"
+#include "QtPreview.h"
+#include "QtSettings.h"
+#include "ScreenSaverMode.h"
+
+#include <QApplication>
+#include <QList>
+#include <QScreen>
+#include <QSharedPointer>
+
+namespace {
+
+int runSaver()
+{
+    QList<QSharedPointer<QtMain>> windows;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        QSharedPointer<QtMain> window(new QtMain);
+        windows.append(window);
+        window->setGeometry(screen->geometry());
+    }
+    // Nothing shows before every screen has its window in place.
+    for (const QSharedPointer<QtMain> &window : qAsConst(windows))
+        window->showFullScreen();
+    return QApplication::exec();
+}
+
+int runPreview(const QString &handleText)
+{
+    QtPreview preview(handleText);
+    preview.show();
+    return QApplication::exec();
+}
+
+int runConfiguration()
+{
+    // The dialog stores the colour filter when it is destroyed, at the end of this scope.
+    QtSettings settings;
+    settings.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+
+    switch (screenSaverMode(arguments)) {
+    case ScreenSaverMode::Saver:
+        return runSaver();
+    case ScreenSaverMode::Preview:
+        return runPreview(previewHandleText(arguments));
+    case ScreenSaverMode::Configuration:
+        break;
+    }
+    return runConfiguration();
+}

@@ -1,0 +1,178 @@
+#include "QtSnake.h"
+
+#include "QvGeometryRectangle.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QOpenGLShaderProgram>
+#include <QSettings>
+#include <QTimerEvent>
+#include <QtGui/qopengl.h>
+
+namespace {
+
+const char *const colorKey = "Color";
+constexpr int repaintIntervalMs = 25;
+
+} // namespace
+
+QtSnake::QtSnake(QWidget *parent)
+    : QOpenGLWidget(parent)
+    , m_iniPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini"))
+    , m_logPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.log"))
+    , m_color(Qt::cyan)
+{
+    m_elapsed.start();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    QSurfaceFormat surfaceFormat = format();
+    surfaceFormat.setSamples(4);
+    setFormat(surfaceFormat);
+
+    m_geometry.reset(new QvGeometryRectangle(this));
+    loadSettings();
+}
+
+QtSnake::~QtSnake()
+{
+    // Buffer objects and the program belong to this widget's context.
+    if (context())
+        makeCurrent();
+    m_program.reset();
+    m_geometry.reset();
+    if (context())
+        doneCurrent();
+}
+
+QColor QtSnake::color() const
+{
+    return m_color;
+}
+
+void QtSnake::setColor(const QColor &color)
+{
+    m_color = color;
+}
+
+void QtSnake::freezeTime(float iTime)
+{
+    m_frozenTime = iTime;
+}
+
+float QtSnake::timeFromMilliseconds(qint64 milliseconds)
+{
+    return static_cast<float>(milliseconds) * 0.0005f;
+}
+
+void QtSnake::loadSettings()
+{
+    if (!QFile::exists(m_iniPath))
+        return;
+    const QSettings settings(m_iniPath, QSettings::IniFormat);
+    // An absent key or a bad name gives an invalid colour, which draws black.
+    m_color = QColor(settings.value(QLatin1String(colorKey)).toString());
+}
+
+void QtSnake::saveSettings()
+{
+    QSettings settings(m_iniPath, QSettings::IniFormat);
+    settings.setValue(QLatin1String(colorKey), m_color.name());
+}
+
+QSize QtSnake::minimumSizeHint() const
+{
+    return QSize(logicalDpiX() * 3 / 2, logicalDpiY());
+}
+
+QSize QtSnake::sizeHint() const
+{
+    return minimumSizeHint() * 2.0;
+}
+
+QSize QtSnake::pixelSize() const
+{
+    return size() * devicePixelRatioF();
+}
+
+float QtSnake::animationTime() const
+{
+    return m_frozenTime.value_or(timeFromMilliseconds(m_elapsed.elapsed()));
+}
+
+void QtSnake::timerEvent(QTimerEvent *event)
+{
+    QOpenGLWidget::timerEvent(event);
+    update();
+}
+
+void QtSnake::initializeGL()
+{
+    initializeOpenGLFunctions();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_POLYGON_SMOOTH);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+
+    m_geometry->initialize();
+    setupProjection();
+    initShaders();
+    startTimer(repaintIntervalMs, Qt::CoarseTimer);
+}
+
+void QtSnake::setupProjection()
+{
+    const QSize pixels = pixelSize();
+    ::glMatrixMode(GL_PROJECTION);
+    ::glLoadIdentity();
+    ::glOrtho(0.0, double(pixels.width()), 0.0, double(pixels.height()), -1.0, 1.0);
+    ::glMatrixMode(GL_MODELVIEW);
+    ::glLoadIdentity();
+}
+
+void QtSnake::initShaders()
+{
+    makeCurrent();
+    m_program.reset(new QOpenGLShaderProgram(this));
+    const bool built = m_program->create()
+        && m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
+        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
+        && m_program->bind()
+        && m_program->link();
+    if (built)
+        return;
+
+    // The log file is the only trace of a failed build; the view keeps running without the scene.
+    QFile log(m_logPath);
+    if (log.open(QIODevice::WriteOnly))
+        log.write(m_program->log().toUtf8());
+}
+
+void QtSnake::resizeGL(int width, int height)
+{
+    // The toolkit reports logical sizes; the framebuffer is in device pixels.
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+    const QSize pixels = pixelSize();
+    glViewport(0, 0, pixels.width(), pixels.height());
+    setupProjection();
+}
+
+void QtSnake::paintGL()
+{
+    const QSize pixels = pixelSize();
+    if (m_program->isLinked()) {
+        m_program->setUniformValue("iHeight", float(pixels.height()));
+        m_program->setUniformValue("iTime", animationTime());
+        m_program->setUniformValue("iWidth", float(pixels.width()));
+        m_program->setUniformValue("iRed", float(m_color.redF()));
+        m_program->setUniformValue("iGreen", float(m_color.greenF()));
+        m_program->setUniformValue("iBlue", float(m_color.blueF()));
+    }
+
+    ::glPushMatrix();
+    ::glScaled(pixels.width(), pixels.height(), 1.0);
+    ::glTranslated(0.5, 0.5, 0.0);
+    m_geometry->draw();
+    ::glPopMatrix();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QScopedPointer>
+#include <QString>
+
+#include <optional>
+
+class QOpenGLShaderProgram;
+class QvGeometry;
+
+// The OpenGL view every picture is drawn in: one rectangle over the whole widget,
+// painted by the scene's fragment shader every 25 ms.
+class QtSnake : public QOpenGLWidget, protected QOpenGLFunctions
+{
+    Q_OBJECT
+
+public:
+    explicit QtSnake(QWidget *parent = nullptr);
+    ~QtSnake() override;
+
+    QColor color() const;
+    void setColor(const QColor &color);
+    void saveSettings();
+
+    // Pins the scene to one instant, for tools and tests that need a repeatable frame.
+    void freezeTime(float iTime);
+
+    // The shader's clock: milliseconds to float first, then a single-precision product.
+    static float timeFromMilliseconds(qint64 milliseconds);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+private:
+    void loadSettings();
+    void initShaders();
+    void setupProjection();
+    // GL works in device pixels, which differ from the widget's size above a ratio of 1.
+    QSize pixelSize() const;
+    float animationTime() const;
+
+    QString m_iniPath;
+    QString m_logPath;
+    QColor m_color;
+    QElapsedTimer m_elapsed;
+    QScopedPointer<QvGeometry> m_geometry;
+    QScopedPointer<QOpenGLShaderProgram> m_program;
+    std::optional<float> m_frozenTime;
+};
