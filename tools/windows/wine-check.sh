@@ -42,7 +42,7 @@ SUDO=
 [ "$(id -u)" != 0 ] && SUDO=sudo
 need=
 for pair in Xvfb:xvfb xwininfo:x11-utils xdotool:xdotool convert:imagemagick \
-            wrestool:icoutils wine:wine wine64:wine64 python3:python3 \
+            wrestool:icoutils wine:wine /usr/lib/wine/wine64:wine64 python3:python3 \
             x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64; do
     command -v "${pair%%:*}" >/dev/null 2>&1 || need="$need ${pair#*:}"
 done
@@ -208,14 +208,11 @@ check_resources() {
         sizes=$(sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1x\2/p' <<<"$listing" | sort -n | tr '\n' ' ')
         check "icon has exactly 16, 32, 48, 64, 128 and 256 px images, all 32 bpp (got: $(sed -n 's/.*--width=\([0-9]*\) .*--bit-depth=\([0-9]*\).*/\1@\2/p' <<<"$listing" | tr '\n' ' '))" \
             test "$sizes" = "16x16 32x32 48x48 64x64 128x128 256x256 " -a "$(wc -l <<<"$listing")" = 6
-        # Each image must really be what its directory entry says.
-        local i bad=0 png
-        for i in 1 2 3 4 5 6; do
-            png=$icons/image-$i.png
-            icotool -x -i $i -o "$png" "$ico" 2>/dev/null || { bad=1; continue; }
-            [ "$(identify -format '%[channels]' "$png" 2>/dev/null)" = srgba ] || bad=1
-        done
-        check "every icon image decodes with an alpha channel" test $bad = 0
+        # Each image's own data must be 32 bpp too, at the size its entry says.
+        local data
+        data=$(python3 "$root/tests/windows/ico-info.py" "$ico" 2>&1)
+        check "every image's data is 32 bpp (BMP) or 8-bit RGBA (PNG) at its stated size ($(tr '\n' ' ' <<<"$data"))" \
+            test "$(grep -cE '^[0-9]+x[0-9]+ dir=32 data=(bmp32|png-rgba8)$' <<<"$data")" = 6 -a "$(wc -l <<<"$data")" = 6
     fi
 
     local version
