@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
 class QtSnake;
 
-// Placeholder until configuration mode lands: the live preview alone.
+// Configuration mode: build and system information, a live preview and the
+// colour filter's swatch. The filter is stored when the dialog is destroyed.
 class QtSettings : public QDialog
 {
     Q_OBJECT
@@ -12,6 +14,14 @@ class QtSettings : public QDialog
 public:
     explicit QtSettings(QWidget *parent = nullptr);
     ~QtSettings() override;
+
+    // The date this program was compiled, from the compiler's own date text.
+    static QDate buildDate();
+    // Reads a compile-date text such as "Nov  4 2020"; anything else gives the null date.
+    static QDate buildDate(const QString &compileDate);
+
+    static QString dateLine(const QDate &built, const QDate &today);
+    static QString systemLine();
 
 private:
     QtSnake *m_snake = nullptr;
