@@ -1,0 +1,76 @@
+// The view drawn through a probe shader that paints each pixel with its own position,
+// so a frame shows whether the rectangle and the size uniforms match the framebuffer.
+#include "QtSnake.h"
+
+#include <QtTest>
+
+class TestViewPixels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rectangleCoversEveryDevicePixel_data();
+    void rectangleCoversEveryDevicePixel();
+};
+
+namespace {
+
+// Largest difference between the frame and the position gradient it should show.
+int worstPixelError(const QImage &frame)
+{
+    const int width = frame.width();
+    const int height = frame.height();
+    int worst = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            const int red = qRound(255.0 * (x + 0.5) / width);
+            // Image rows run downwards, window coordinates upwards.
+            const int green = qRound(255.0 * (height - y - 0.5) / height);
+            worst = qMax(worst, qAbs(qRed(pixel) - red));
+            worst = qMax(worst, qAbs(qGreen(pixel) - green));
+            worst = qMax(worst, qAbs(qBlue(pixel) - 255));
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+void TestViewPixels::initTestCase()
+{
+    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini"));
+}
+
+void TestViewPixels::rectangleCoversEveryDevicePixel_data()
+{
+    QTest::addColumn<QSize>("firstSize");
+    QTest::addColumn<QSize>("resizedTo");
+    QTest::newRow("as shown") << QSize(80, 60) << QSize(80, 60);
+    QTest::newRow("after a resize") << QSize(80, 60) << QSize(50, 70);
+}
+
+void TestViewPixels::rectangleCoversEveryDevicePixel()
+{
+    QFETCH(QSize, firstSize);
+    QFETCH(QSize, resizedTo);
+
+    QtSnake view;
+    view.resize(firstSize);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // The same test runs again under QT_SCALE_FACTOR=2, where logical and device pixels part.
+    const qreal expectedRatio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+        ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
+    QCOMPARE(view.devicePixelRatioF(), expectedRatio);
+
+    view.resize(resizedTo);
+    QTRY_COMPARE(view.grabFramebuffer().size(), resizedTo * expectedRatio);
+    const QImage frame = view.grabFramebuffer();
+    QVERIFY2(worstPixelError(frame) <= 2, "the frame does not match the position gradient");
+}
+
+QTEST_MAIN(TestViewPixels)
+#include "tst_viewpixels.moc"
