@@ -47,7 +47,9 @@ BOOL CALLBACK firstChild(HWND hwnd, LPARAM lParam)
 {
     auto *info = reinterpret_cast<ChildInfo *>(lParam);
     // EnumChildWindows also walks grandchildren; count direct children only.
-    if (GetParent(hwnd) == g_host) {
+    // (GetParent would give the owner of a reparented pop-up window, which is
+    // what a frameless top-level window made a child with SetParent still is.)
+    if (GetAncestor(hwnd, GA_PARENT) == g_host) {
         if (!info->hwnd)
             info->hwnd = hwnd;
         ++info->count;

@@ -378,7 +378,11 @@ check_config() {
     if wait_for 30 fullscreen_window >/dev/null; then
         local shot=$work/red.png
         red() { import -window root "$shot" 2>/dev/null && awk '{exit !($1 > 0.02 && $2 < 0.01 && $3 < 0.01 && $4 > 0.02)}' <<<"$(image_stats "$shot")"; }
-        check "a stored Color=#ff0000 gives a red-only picture ($(image_stats "$shot" 2>/dev/null))" wait_for 30 red
+        if wait_for 30 red; then
+            pass "a stored Color=#ff0000 gives a red-only picture ($(image_stats "$shot"))"
+        else
+            fail "a stored Color=#ff0000 gives a red-only picture ($(image_stats "$shot" 2>/dev/null))"
+        fi
         xdotool click 1
         exit_code "$pid" 15
     else
