@@ -1,0 +1,218 @@
+// The colour swatch button: its inset, its painted swatch and how it asks for a colour.
+#include "ModalDriver.h"
+#include "QtPushButtonColor.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QImage>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
+
+namespace {
+
+const QColor startColor(0x33, 0x66, 0x99);
+const QColor pickedColor(Qt::red);
+
+int countPixels(const QImage &image, const QColor &color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() == color.rgb();
+    return count;
+}
+
+// The swatch as painted: the bounding box of the pixels in its colour.
+QRect swatchRect(QtPushButtonColor &button, const QColor &color)
+{
+    const QImage image = button.grab().toImage();
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == color.rgb())
+                box |= QRect(x, y, 1, 1);
+    // A solid swatch leaves no gaps inside its box.
+    return countPixels(image, color) == box.width() * box.height() ? box : QRect();
+}
+
+} // namespace
+
+class TestQtPushButtonColor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void swatchMargin_data();
+    void swatchMargin();
+    void paintsSwatchInsideFrame();
+    void acceptedColourIsStoredAndAnnounced_data();
+    void acceptedColourIsStoredAndAnnounced();
+    void unchangedColourIsAnnouncedToo();
+    void rejectedDialogChangesNothing_data();
+    void rejectedDialogChangesNothing();
+    void spaceDoesNotOpenDialog();
+};
+
+void TestQtPushButtonColor::cleanup()
+{
+    cancelModalDrivers();
+}
+
+void TestQtPushButtonColor::swatchMargin_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("margin");
+    QTest::newRow("72 dpi") << 72 << 5;
+    QTest::newRow("96 dpi") << 96 << 6;
+    QTest::newRow("120 dpi") << 120 << 7;
+    QTest::newRow("144 dpi") << 144 << 8;
+    QTest::newRow("192 dpi") << 192 << 11;
+    QTest::newRow("110 dpi, a half rounds up") << 110 << 7;
+}
+
+void TestQtPushButtonColor::swatchMargin()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, margin);
+    QCOMPARE(QtPushButtonColor::swatchMargin(dpi), margin);
+}
+
+void TestQtPushButtonColor::paintsSwatchInsideFrame()
+{
+    QtPushButtonColor button(pickedColor, nullptr);
+    button.resize(75, 23);
+    QCOMPARE(button.logicalDpiX(), 96);
+    QCOMPARE(button.logicalDpiY(), 96);
+
+    QCOMPARE(swatchRect(button, pickedColor), QRect(QPoint(6, 6), QPoint(68, 16)));
+    QVERIFY(button.text().isEmpty());
+    QVERIFY(button.icon().isNull());
+}
+
+void TestQtPushButtonColor::acceptedColourIsStoredAndAnnounced_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::newRow("left press") << Qt::LeftButton;
+    QTest::newRow("right press") << Qt::RightButton;
+    QTest::newRow("middle press") << Qt::MiddleButton;
+}
+
+void TestQtPushButtonColor::acceptedColourIsStoredAndAnnounced()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QtPushButtonColor button(startColor, nullptr);
+    button.resize(75, 23);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QSignalSpy changed(&button, &QtPushButtonColor::colorChanged);
+
+    QColor offered;
+    QPointer<QColorDialog> opened;
+    onNextModal<QColorDialog>([&](QColorDialog *dialog) {
+        opened = dialog;
+        offered = dialog->currentColor();
+        dialog->setCurrentColor(pickedColor);
+        dialog->accept();
+    });
+    // The dialog opens on the press; the release must not be needed.
+    QTest::mousePress(&button, mouseButton);
+    QTest::mouseRelease(&button, mouseButton);
+
+    QCOMPARE(offered, startColor);
+    QVERIFY2(opened.isNull(), "the colour dialog outlives the press");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QColor>(), pickedColor);
+    QCOMPARE(swatchRect(button, pickedColor), QRect(QPoint(6, 6), QPoint(68, 16)));
+
+    // The next dialog starts from the colour just chosen.
+    onNextModal<QColorDialog>([&](QColorDialog *dialog) {
+        offered = dialog->currentColor();
+        dialog->reject();
+    });
+    QTest::mousePress(&button, mouseButton);
+    QTest::mouseRelease(&button, mouseButton);
+    QCOMPARE(offered, pickedColor);
+}
+
+void TestQtPushButtonColor::unchangedColourIsAnnouncedToo()
+{
+    QtPushButtonColor button(startColor, nullptr);
+    QSignalSpy changed(&button, &QtPushButtonColor::colorChanged);
+
+    onNextModal<QColorDialog>([](QColorDialog *dialog) { dialog->accept(); });
+    QTest::mousePress(&button, Qt::LeftButton);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QColor>(), startColor);
+}
+
+void TestQtPushButtonColor::rejectedDialogChangesNothing_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape key") << true;
+}
+
+void TestQtPushButtonColor::rejectedDialogChangesNothing()
+{
+    QFETCH(bool, byEscape);
+    QtPushButtonColor button(startColor, nullptr);
+    button.resize(75, 23);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QSignalSpy changed(&button, &QtPushButtonColor::colorChanged);
+
+    bool rejected = false;
+    onNextModal<QColorDialog>([&](QColorDialog *dialog) {
+        dialog->setCurrentColor(pickedColor);
+        if (byEscape) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        }
+        rejected = dialog->isHidden();
+        if (!rejected)
+            dialog->reject();
+    });
+    QTest::mousePress(&button, Qt::LeftButton);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+
+    QVERIFY2(rejected, "the dialog did not close on its own");
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(swatchRect(button, startColor), QRect(QPoint(6, 6), QPoint(68, 16)));
+}
+
+void TestQtPushButtonColor::spaceDoesNotOpenDialog()
+{
+    QtPushButtonColor button(startColor, nullptr);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QSignalSpy clicked(&button, &QPushButton::clicked);
+    QSignalSpy changed(&button, &QtPushButtonColor::colorChanged);
+
+    // Should a dialog open, this runs inside it, notes it and closes it.
+    bool checked = false;
+    QWidget *modal = nullptr;
+    QTimer::singleShot(0, &button, [&] {
+        checked = true;
+        modal = QApplication::activeModalWidget();
+        if (modal)
+            modal->close();
+    });
+    QTest::keyClick(&button, Qt::Key_Space);
+    QTRY_VERIFY(checked);
+
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(modal == nullptr);
+    QCOMPARE(changed.count(), 0);
+}
+
+QTEST_MAIN(TestQtPushButtonColor)
+#include "tst_qtpushbuttoncolor.moc"
