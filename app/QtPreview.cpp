@@ -1,7 +1,73 @@
 #include "QtPreview.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QShowEvent>
+#include <QThread>
+#include <QTimer>
+#include <QtMath>
+
+namespace {
+
+constexpr int hostPollMs = 500;
+constexpr int hostCheckIntervalMs = 1000;
+
+} // namespace
+
 QtPreview::QtPreview(const QString &handleText, QWidget *parent)
     : QtSnake(parent)
+    // Decimal, white space around it allowed; anything else is 0, which names no window.
+    , m_hostWindow(handleText.toLongLong(nullptr, 10))
 {
-    Q_UNUSED(handleText)
+    setWindowFlags(Qt::FramelessWindowHint);
+    // winId() creates the native window here, so it can move into the host before it shows.
+    HostWindow::setParent(winId(), m_hostWindow);
+    fillHost();
+}
+
+QtPreview::~QtPreview() = default;
+
+void QtPreview::fillHost()
+{
+    move(0, 0);
+    // Without a readable client size the view keeps its own size hint.
+    const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
+    if (!client)
+        return;
+    // The host measures in native pixels, the widget in logical ones; rounding up
+    // leaves no strip of the host uncovered.
+    const qreal ratio = devicePixelRatioF();
+    resize(qCeil(client->width / ratio), qCeil(client->height / ratio));
+}
+
+bool QtPreview::waitForHost() const
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!HostWindow::exists(m_hostWindow)) {
+        if (waited.elapsed() >= hostWaitMs)
+            return false;
+        QThread::msleep(hostPollMs);
+    }
+    return true;
+}
+
+void QtPreview::showEvent(QShowEvent *event)
+{
+    QtSnake::showEvent(event);
+    if (!waitForHost()) {
+        // Nobody is there to look at us: leave without ever appearing on screen.
+        // The event loop is not running yet, so the quit has to wait for it.
+        setAttribute(Qt::WA_DontShowOnScreen);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        return;
+    }
+    startTimer(hostCheckIntervalMs, Qt::CoarseTimer);
+}
+
+void QtPreview::timerEvent(QTimerEvent *event)
+{
+    QtSnake::timerEvent(event);
+    if (!HostWindow::exists(m_hostWindow))
+        QCoreApplication::quit();
 }

@@ -1,6 +1,7 @@
 #include "QtMain.h"
 #include "QtPreview.h"
 #include "QtSettings.h"
+#include "QuitOnTerminate.h"
 #include "ScreenSaverMode.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int runConfiguration()
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    const QuitOnTerminate quitOnTerminate;
     const QStringList arguments = QApplication::arguments();
 
     switch (screenSaverMode(arguments)) {

@@ -1,0 +1,76 @@
+#include "QuitOnTerminate.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A signal handler may do next to nothing; it writes a byte that the event loop
+// then reads like any other input.
+int s_signalPipe[2] = {-1, -1};
+
+constexpr int quittingSignals[] = {SIGTERM, SIGINT};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
+    static_cast<void>(written); // A full pipe already holds a quit request.
+}
+
+bool openSignalPipe()
+{
+    if (::pipe(s_signalPipe) != 0)
+        return false;
+    for (const int fd : s_signalPipe) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
+
+void drainSignalPipe()
+{
+    char bytes[16];
+    while (::read(s_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+} // namespace
+
+QuitOnTerminate::QuitOnTerminate(QObject *parent)
+    : QObject(parent)
+{
+    if (!openSignalPipe())
+        return;
+    m_notifier.reset(new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read));
+    connect(m_notifier.data(), &QSocketNotifier::activated, this, [] {
+        drainSignalPipe();
+        QCoreApplication::quit();
+    });
+
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : quittingSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+QuitOnTerminate::~QuitOnTerminate()
+{
+    if (!m_notifier)
+        return;
+    for (const int signal : quittingSignals)
+        ::signal(signal, SIG_DFL);
+    // The notifier must stop watching before its descriptor closes.
+    m_notifier.reset();
+    for (int &fd : s_signalPipe) {
+        ::close(fd);
+        fd = -1;
+    }
+}
