@@ -10,8 +10,8 @@
 # --crop   cut this rectangle out of the input first (otherwise its centre square)
 # --round  keep only a circle with a soft edge, transparent outside
 # --render render a close-up of the snake's eye with the frame renderer
-#          (tarvelin-render from the native build, built first if needed)
-#          and make the icon from it
+#          (tarvelin-render of the native build in build/, built first if
+#          needed) and make the round icon from it
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -44,18 +44,26 @@ trap 'rm -rf "$work"' EXIT
 
 if [ $render = 1 ]; then
     out=${args[0]:-$root/resources/Tarvelin.ico}
-    # The eye close-up: frame and crop found by looking at the rendered scene.
-    render_size=${TARVELIN_ICON_RENDER_SIZE:-1024x768}
+    # The eye close-up: at time 0 the head faces the camera and its right eye
+    # (on the left of the picture) sits around (840, 860) of a 2560x1920 frame.
+    render_size=${TARVELIN_ICON_RENDER_SIZE:-2560x1920}
     render_time=${TARVELIN_ICON_RENDER_TIME:-0}
+    crop=${crop:-520x520+580+590}
+    round=1
     build=${TARVELIN_BUILD_DIR:-$root/build}
-    renderer=$(find "$build" -type f -name tarvelin-render -perm -u+x 2>/dev/null | head -n1)
-    if [ -z "$renderer" ]; then
-        "$root/tools/build.sh"
-        renderer=$(find "$build" -type f -name tarvelin-render -perm -u+x | head -n1)
+    renderer=$build/bin/tarvelin-render
+    [ -x "$renderer" ] || "$root/tools/build.sh"
+    if [ -z "${DISPLAY:-}" ]; then
+        command -v Xvfb >/dev/null 2>&1 || { echo "make-icon: the renderer needs Xvfb (package xvfb)" >&2; exit 1; }
+        mkfifo "$work/displayfd"
+        Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/displayfd" >/dev/null 2>&1 &
+        xvfb=$!
+        trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+        read -r -t 20 number <"$work/displayfd"
+        export DISPLAY=:$number
     fi
     "$renderer" --size "$render_size" --time "$render_time" --filter 1,1,1 --out "$work/frame.png"
     input=$work/frame.png
-    crop=${crop:-${TARVELIN_ICON_CROP:-}}
 else
     [ ${#args[@]} -ge 1 ] || { echo "usage: make-icon.sh [--crop G] [--round] INPUT.png [OUTPUT.ico]" >&2; exit 2; }
     input=${args[0]}
