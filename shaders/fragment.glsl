@@ -1,3 +1,5 @@
+// The scene: a scaly snake swaying among vines, ray-marched against a signed distance field.
+// No version directive: desktop drivers compile this as GLSL 1.10.
 #ifdef GL_ES
 precision mediump int;
 precision mediump float;
@@ -10,10 +12,413 @@ uniform float iRed;
 uniform float iGreen;
 uniform float iBlue;
 
+#define MAX_STEPS 200
+#define MAX_DIST 60.0
+#define SURF_DIST 0.01
+#define CAM_MOVE 1.0
+
+#define MAT_TONGUE 1.0
+#define MAT_BODY 3.0
+#define MAT_EYE 4.0
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+// A smooth step written out, because half of its uses have the edges reversed
+// (falling from 1 to 0), which smoothstep() leaves undefined.
+float S(float e0, float e1, float x)
+{
+    float t = clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// Used as "pair *= Rot(a)": turns (u, v) into (u cos a - v sin a, u sin a + v cos a).
+mat2 Rot(float a)
+{
+    float s = sin(a);
+    float c = cos(a);
+    return mat2(c, -s, s, c);
+}
+
+// Where a line enters and leaves a sphere (xyz centre, w radius); MAX_DIST twice on a miss.
+vec2 RaySphere(vec3 ro, vec3 rd, vec4 sphere)
+{
+    float t = dot(sphere.xyz - ro, rd);
+    float y = length(sphere.xyz - (ro + t * rd));
+    vec2 crossings = vec2(MAX_DIST);
+    if (y < sphere.w) {
+        float k = sqrt(sphere.w * sphere.w - y * y);
+        crossings = vec2(t - k, t + k);
+    }
+    return crossings;
+}
+
+float sdGyroid(vec3 p, float scale, float thickness, float bias)
+{
+    p *= scale;
+    return abs(dot(sin(p), cos(p.zxy)) + bias) / scale - thickness;
+}
+
+float sabs(float x, float k)
+{
+    float a = abs(x);
+    return a < k ? x * x / (2.0 * k) + 0.5 * k : a;
+}
+
+float smin(float a, float b, float k)
+{
+    float h = clamp(0.5 + 0.5 * (b - a) / k, 0.0, 1.0);
+    return mix(b, a, h) - k * h * (1.0 - h);
+}
+
+float smax(float a, float b, float k)
+{
+    return smin(a, b, -k);
+}
+
+float sdSph(vec3 p, vec3 centre, vec3 squash, float r)
+{
+    vec3 q = (p - centre) / squash;
+    vec3 inv = 1.0 / squash;
+    return (length(q) - r) / max(inv.x, max(inv.y, inv.z));
+}
+
+// A pseudo-random pair without sines, so it hashes alike on every driver.
+vec2 Hash22(vec2 p)
+{
+    vec3 p3 = fract(vec3(0.1031 * p.x, 0.1030 * p.y, 0.0973 * p.x));
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.xx + p3.yz) * p3.zy);
+}
+
+// ---------------------------------------------------------------------------
+// The snake
+
+// The head and tongue turn slowly from side to side; the body from z = 1 back does not.
+vec3 HeadSway(vec3 p)
+{
+    p.xz *= Rot(0.1 * sin(0.3 * iTime) * S(1.0, 0.0, p.z));
+    return p;
+}
+
+// The head is modelled on the +x side of a mirror plane, and narrowed.
+vec3 HeadSpace(vec3 p)
+{
+    return vec3(abs(0.9 * p.x), p.y, p.z);
+}
+
+float sdEye(vec3 h)
+{
+    return length(h - vec3(0.54, 0.265, -0.82)) - 0.35;
+}
+
+// One layer of overlapping scales, five cells per unit: (height, 0, cell).
+vec4 Scales(vec2 uv, float overlap, float skew, float point, float blur)
+{
+    const float waves = 10.0;
+    const float waveAmp = 0.02;
+
+    vec2 cell = floor(5.0 * uv);
+    vec2 g = fract(5.0 * uv) - 0.5;
+    g.y = sabs(g.y, point);
+    float w = 0.5 + overlap;
+
+    // The cell's own scale (j = 0) against the one of the next cell along x (j = 1).
+    float s0 = 0.0;
+    float s1 = 0.0;
+    vec2 q0 = vec2(0.0);
+    vec2 q1 = vec2(0.0);
+    for (int j = 0; j < 2; j++) {
+        float x = g.x - float(j);
+        vec2 q = vec2(x + overlap, 1.8 * (g.y - skew * x));
+        float wave = sin(waves * atan(q.x - w, q.y));
+        float s = S(w, blur * w, length(q) + waveAmp * wave);
+        s *= 1.0 + 0.1 * wave;
+        s *= mix(1.0, 0.5 - x, 2.0 * overlap);
+        if (j == 0) {
+            s0 = s;
+            q0 = q;
+        } else {
+            s1 = s;
+            q1 = q;
+        }
+    }
+
+    float m;
+    if (s0 > s1) {
+        m = s0 - dot(q0, q0);
+    } else {
+        m = s1 - dot(q1, q1);
+        cell.x += 1.0;
+    }
+    return vec4(1.0 - m, 0.0, cell);
+}
+
+// Two layers half a cell apart; each point takes the scale lying on top.
+vec4 ScaleTex(vec2 uv, float overlap, float skew, float point, float blur)
+{
+    vec2 uv2 = 2.0 * uv;
+    vec4 a = Scales(uv2, overlap, skew, point, blur);
+    vec4 b = Scales(uv2 + 0.1, overlap, skew, point, blur);
+    b.zw -= 0.5;
+    return a.x < b.x ? a : b;
+}
+
+// (distance, scale cell); the cell is (0, 0) away from the surface.
+vec3 sdBody(vec3 p)
+{
+    float T = 0.3 * iTime;
+    float neckFade = S(3.0, 10.0, p.z);
+    p.x += 4.0 * neckFade * sin(0.15 * p.z - T);
+    p.y += neckFade * sin(0.1 * p.z - T);
+
+    float A = atan(p.x, p.y);
+    float d = length(p.xy) - (0.86 + 0.6 * S(2.0, 15.0, p.z) - 0.01 * p.z);
+    d = max(0.8 - p.z, d);
+
+    vec2 cell = vec2(0.0);
+    // The scale texture is the costly part: only near the surface.
+    if (d < 0.1) {
+        vec2 uv = vec2(-0.25 * p.z, A / 6.2832 + 0.5);
+        float f = 0.5 + 0.5 * sin(A + 1.57);
+        float a = S(0.1, 0.4, f);
+        uv.y = 1.0 - abs(2.0 * uv.y - 1.0);
+        uv.y = 0.4 * uv.y * (uv.y - 0.2);
+        vec4 s = ScaleTex(1.3 * uv, 0.3 * a, 0.3 * a, 0.01, 0.8);
+        d += 0.02 * s.x * (f + 0.2);
+        cell = s.zw;
+    }
+
+    d += 0.2 * S(-0.4, -0.9, p.y);
+    return vec3(d, cell);
+}
+
+// A cellular relief offset for the head, regular behind z = 1.2 and along the mouth.
+float GetHeadScales(vec3 h, float mouth)
+{
+    float jitter = 0.5 * S(0.1, 0.3, abs(mouth)) * S(1.2, 0.5, h.z);
+    vec2 yz = vec2(h.y, 0.5 * (h.z + 0.5)) * Rot(0.6);
+    float F = atan(yz.x, h.x);
+
+    vec2 G = vec2(5.0 * yz.y, 3.0 * F);
+    vec2 cell = floor(G);
+    vec2 f = fract(G) - 0.5;
+
+    float D = MAX_DIST;
+    for (int oy = -1; oy <= 1; oy++) {
+        for (int ox = -1; ox <= 1; ox++) {
+            vec2 o = vec2(float(ox), float(oy));
+            vec2 r = Hash22(cell + o);
+            vec2 v = f - (o + jitter * sin(6.2831 * r));
+            D = min(D, dot(v, v));
+        }
+    }
+    D += 0.02 * sin(20.0 * D);
+    // The angle above turns about this axis; the relief fades out near it.
+    D *= S(0.0, 0.5, length(vec2(h.x, yz.x)) - 0.1);
+    return 0.06 * D;
+}
+
+float sdHead(vec3 p)
+{
+    vec3 h = HeadSpace(p);
+
+    float d = sdSph(h, vec3(0.0, -0.05, 0.154), vec3(1.0, 1.0, 1.986), 1.14);
+    d = smax(d, length(h - vec3(0.0, 7.89, 0.38)) - 8.7, 0.2);
+    d = smax(d, length(h - vec3(0.0, -7.71, 1.37)) - 8.7, 0.15);
+    d = smax(d, -(length(h - vec3(9.16, -1.0, -3.51)) - 8.85), 0.2);
+
+    float e = sdEye(h);
+
+    float brow = S(0.1, 0.8, h.y - 0.5 * (h.z + 0.9));
+    brow = brow * brow * brow * S(0.3, -0.2, e);
+    d -= 0.5 * brow;
+
+    d += 0.1 * S(0.1, -0.2, e);
+
+    float cy = 3.76 + 0.2 * (h.z + 0.5) * S(-0.71, -0.14, h.z);
+    float mouth = length(vec2(h.y - cy, h.z + 0.71)) - 4.24;
+    d += 0.03 * S(0.03, 0.0, abs(mouth)) * S(0.59, 0.0, h.z);
+
+    d += GetHeadScales(h, mouth);
+
+    d = min(d, e);
+
+    float nostrils = length(vec2(h.z + 1.9 + h.x * h.x, h.y - 0.15)) - 0.05;
+    d = smax(d, -nostrils, 0.05);
+    return d;
+}
+
+float sdTongue(vec3 p)
+{
+    float T = 3.0 * iTime;
+    float inOut = S(0.7, 0.8, sin(0.5 * T));
+    if (p.z > -2.0 || inOut == 0.0)
+        return MAX_DIST;
+
+    float zigzag = 4.0 * (abs(fract(2.0 * T) - 0.5) - 0.25);
+    const float tongueLength = 2.5;
+
+    vec3 q = p + vec3(0.0, 0.27, 2.0);
+    q.z = -q.z;
+    q.yz *= Rot(0.4 * zigzag * q.z);
+    q.z -= tongueLength * inOut;
+
+    float width = S(0.0, -1.0, q.z);
+    float fork = 1.0 - width;
+    float r = mix(0.05, 0.02, fork);
+    q.x = sabs(q.x, 0.05 * width * width) - (r + 0.01) - 0.2 * fork * inOut;
+    return length(q - vec3(0.0, 0.0, clamp(q.z, -tongueLength, 0.0))) - r;
+}
+
+float GetDist(vec3 P)
+{
+    vec3 q = HeadSway(P);
+    float d = min(0.7 * sdTongue(q), sdHead(q));
+    return smin(d, sdBody(P).x, 0.13);
+}
+
+// (material id, surface coordinates) for a point already turned by the head sway.
+vec3 GetMat(vec3 q)
+{
+    float tongue = 0.7 * sdTongue(q);
+    float head = sdHead(q);
+    vec3 body = sdBody(q);
+
+    if (tongue <= head && tongue <= body.x)
+        return vec3(MAT_TONGUE, 0.0, 0.0);
+    if (head <= body.x) {
+        if (sdEye(HeadSpace(q)) < SURF_DIST)
+            return vec3(MAT_EYE, 0.0, 0.0);
+        return vec3(MAT_BODY, 0.0, 0.0);
+    }
+    return vec3(MAT_BODY, body.yz);
+}
+
+// ---------------------------------------------------------------------------
+// Camera, march and shading
+
+vec3 GetRayDir(vec2 uv, vec3 p, vec3 target, float zoom)
+{
+    vec3 f = normalize(target - p);
+    vec3 r = normalize(cross(vec3(0.0, 1.0, 0.0), f));
+    vec3 u = cross(f, r);
+    return normalize(zoom * f + uv.x * r + uv.y * u);
+}
+
+float RayMarch(vec3 ro, vec3 rd)
+{
+    float s = 0.0;
+    for (int i = 0; i < MAX_STEPS; i++) {
+        float h = GetDist(ro + s * rd);
+        s += h;
+        if (s > MAX_DIST || abs(h) < SURF_DIST)
+            break;
+    }
+    return s;
+}
+
+// Tetrahedral samples: the normal in xyz, the curvature (positive where convex) in w.
+vec4 GetNormalAndCurvature(vec3 p, float eps)
+{
+    vec2 e = vec2(1.0, -1.0);
+    float d1 = GetDist(p + eps * e.xyy);
+    float d2 = GetDist(p + eps * e.yyx);
+    float d3 = GetDist(p + eps * e.yxy);
+    float d4 = GetDist(p + eps * e.xxx);
+    vec3 n = normalize(d1 * e.xyy + d2 * e.yyx + d3 * e.yxy + d4 * e.xxx);
+    float c = (d1 + d2 + d3 + d4 - 4.0 * GetDist(p)) / (4.0 * eps);
+    return vec4(n, c);
+}
+
+vec4 Material(vec3 ro, vec3 rd, float d)
+{
+    vec3 p = ro + d * rd;
+    float eps = mix(0.01, 0.03, S(8.0, 20.0, d));
+    vec4 nc = GetNormalAndCurvature(p, eps);
+    vec3 n = nc.xyz;
+    float c = nc.w;
+
+    vec3 q = HeadSway(p);
+    vec3 mat = GetMat(q);
+
+    float L = (0.5 + 0.5 * n.y) * (1.0 - max(0.0, 0.3 - c));
+    vec3 h = normalize(vec3(1.0) - rd);
+    float spe = pow(clamp(dot(h, n), 0.0, 1.0), 32.0);
+
+    vec3 col = vec3(0.0);
+    if (mat.x == MAT_EYE) {
+        // Look into the eye along the ray, mirrored to the side the head is modelled on.
+        vec3 mirroredDir = vec3(-abs(rd.x), rd.y, rd.z);
+        float s = RaySphere(HeadSpace(q), mirroredDir, vec4(0.3, 0.265, -0.82, 0.52)).x;
+        vec2 uv = vec2(q.y + s * rd.y - 0.265 + 0.05, q.z + s * rd.z + 0.82 + 0.05);
+
+        // The gaze rests, then darts to the next spot once every 5 units of time.
+        float T = 0.2 * iTime;
+        float k = floor(T);
+        vec2 g = mix(sin(vec2(20.0, 31.0) * k), sin(vec2(20.0, 31.0) * (k + 1.0)), S(0.45, 0.5, fract(T)));
+        uv += vec2(0.01, 0.03) * g;
+
+        float a = atan(uv.x, uv.y);
+        float m = abs(uv.y) + uv.x * uv.x;
+
+        col = L * vec3(1.0, 1.0, 0.1);
+        col += 0.1 * S(0.1, 0.0, length(vec2(uv.x, 2.0 * uv.y)) - 0.1);
+        float w = 0.05 * S(0.7, 1.0, rd.z * rd.z);
+        col *= S(0.02 - w, 0.03 + w, m);
+        vec3 G = 20.0 * vec3(a, uv);
+        col *= 1.0 + 0.1 * abs(dot(sin(G), cos(G.zxy)));
+        col += pow(spe, 6.0);
+    } else if (mat.x == MAT_BODY) {
+        vec2 cell = mat.yz;
+        float band = S(2.0, 0.0, abs(cell.y - 2.0 + sin(0.5 * cell.x))) * S(2.0, 3.0, q.z);
+        float y2 = q.y + sin(0.1 * q.z - 0.3 * iTime) * S(3.0, 10.0, q.z);
+        vec3 base = mix(vec3(1.0, 1.0, 0.2), vec3(0.3, 0.8, 0.1), S(-0.55, -0.1, y2));
+        col = L * mix(base, vec3(0.1, 0.2, 0.1), band);
+        col += pow(0.3 * spe * (1.0 - abs(c)), 5.0);
+    } else {
+        col = L * vec3(0.4, 0.1, 0.2);
+        col += pow(min(1.0, 5.0 * spe), 5.0);
+    }
+    return vec4(col, 1.0);
+}
+
+vec3 Render(vec2 uv, float t)
+{
+    vec3 ro = vec3(0.0, 0.0, -3.0 * (8.0 + 2.0 * CAM_MOVE * sin(0.2 * t)));
+    ro.yz *= Rot(0.2 * CAM_MOVE * sin(0.03 * t));
+    ro.xz *= Rot(CAM_MOVE * sin(0.05 * t));
+    vec3 target = vec3(0.0, 0.0, sin(0.11 * t));
+    vec3 rd = GetRayDir(uv, ro, target, 6.0);
+
+    float d = RayMarch(ro, rd);
+    // The vines live on a sphere of radius 20 that is never drawn itself.
+    vec2 env = RaySphere(ro, rd, vec4(0.0, 0.0, 0.0, 20.0));
+
+    vec3 col = vec3(0.0);
+    if (d < MAX_DIST) {
+        col = Material(ro, rd, d).rgb * S(60.0, 10.0, d);
+    } else {
+        col = (0.5 + 0.5 * rd.y) * vec3(0.4, 1.0, 0.2);
+        col *= 1.0 - S(0.8, 1.0, rd.z);
+        if (env.y > 0.0)
+            col *= 0.5 + 0.5 * S(0.0, 1.1, sdGyroid(ro + env.y * rd, 0.4, 0.1, 0.0));
+    }
+    // The near vines exist only while the camera is outside the sphere.
+    if (env.x > 0.0)
+        col *= S(0.0, 0.25, sdGyroid(ro + env.x * rd, 0.25, 0.1, 0.0));
+    return col;
+}
+
 void main()
 {
     vec2 iResolution = vec2(iWidth, iHeight);
     vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution) / iHeight;
-    vec3 col = 0.5 + 0.5 * cos(iTime + uv.xyx * 3.0 + vec3(0.0, 2.0, 4.0));
-    gl_FragColor = vec4(col * vec3(iRed, iGreen, iBlue), 1.0);
+
+    vec3 col = Render(uv, iTime);
+    col *= 1.5;
+    col = pow(col, vec3(0.4545));
+    col *= 1.0 - 0.3 * dot(uv, uv);
+    col *= vec3(iRed, iGreen, iBlue);
+    gl_FragColor = vec4(col, 1.0);
 }

@@ -1,0 +1,261 @@
+// The scene shader against the real driver: the sources build, and rendered frames show
+// what the scene promises (colour filter, alpha, repeatability, scale, tongue, goldens).
+#include "SnakeFrame.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QStandardPaths>
+#include <QtTest>
+
+class TestScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passesGlslValidator_data();
+    void passesGlslValidator();
+    void buildsInTheDriver();
+    void filter_data();
+    void filter();
+    void alphaIsOne();
+    void sameInputsGiveSameFrame();
+    void widerFrameShowsMoreAtTheSides();
+    void tongue_data();
+    void tongue();
+    void matchesGoldenFrame_data();
+    void matchesGoldenFrame();
+};
+
+namespace {
+
+const QSize smallSize(192, 108);
+const QColor noFilter = QColor::fromRgbF(1.0, 1.0, 1.0);
+
+QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(TARVELIN_SOURCE_DIR "/") + relative;
+}
+
+QImage frame(const QSize &size, float iTime, const QColor &filter = noFilter)
+{
+    return renderSnakeFrame(size, iTime, filter).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels whose red clearly leads green and blue: only the tongue is coloured like that.
+int tonguePixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) > 40 && qRed(pixel) > 1.3 * qGreen(pixel) && qRed(pixel) > qBlue(pixel))
+                ++count;
+        }
+    }
+    return count;
+}
+
+struct Difference
+{
+    int largest = 0;
+    int pixelsOverTolerance = 0;
+    QImage picture;
+};
+
+Difference compare(const QImage &actual, const QImage &expected, int tolerance)
+{
+    Difference difference;
+    difference.picture = QImage(actual.size(), QImage::Format_RGB32);
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y);
+            const QRgb e = expected.pixel(x, y);
+            const int largest = qMax(qMax(qAbs(qRed(a) - qRed(e)), qAbs(qGreen(a) - qGreen(e))),
+                                     qAbs(qBlue(a) - qBlue(e)));
+            difference.largest = qMax(difference.largest, largest);
+            if (largest > tolerance)
+                ++difference.pixelsOverTolerance;
+            const int shown = qMin(255, largest * 16);
+            difference.picture.setPixel(x, y, qRgb(shown, shown, shown));
+        }
+    }
+    return difference;
+}
+
+} // namespace
+
+void TestScene::passesGlslValidator_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("profile");
+    // -d: without a version directive, check as desktop GLSL 1.10 (glslang's own default is ES 1.00).
+    QTest::newRow("vertex, GLSL 1.10") << "vert" << "shaders/vertex.glsl" << QStringList{QStringLiteral("-d")};
+    QTest::newRow("fragment, GLSL 1.10") << "frag" << "shaders/fragment.glsl" << QStringList{QStringLiteral("-d")};
+    QTest::newRow("fragment, GLSL ES 1.00") << "frag" << "shaders/fragment.glsl" << QStringList();
+}
+
+void TestScene::passesGlslValidator()
+{
+    QFETCH(QString, stage);
+    QFETCH(QString, file);
+    QFETCH(QStringList, profile);
+
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("glslangValidator"));
+    if (validator.isEmpty())
+        QSKIP("glslangValidator is not installed (Debian package glslang-tools)");
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(validator, profile + QStringList{QStringLiteral("-S"), stage, sourcePath(file)});
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromUtf8(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+}
+
+void TestScene::buildsInTheDriver()
+{
+    QOpenGLContext context;
+    QVERIFY(context.create());
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    QVERIFY(context.makeCurrent(&surface));
+    qInfo("GL renderer: %s", reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+
+    QOpenGLShaderProgram program;
+    QVERIFY2(program.addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl")),
+             qPrintable(program.log()));
+    QVERIFY2(program.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl")),
+             qPrintable(program.log()));
+    QVERIFY2(program.link(), qPrintable(program.log()));
+    // Every uniform the view sets is really read by the shader.
+    for (const char *name : {"iHeight", "iTime", "iWidth", "iRed", "iGreen", "iBlue"})
+        QVERIFY2(program.uniformLocation(name) >= 0, name);
+    context.doneCurrent();
+}
+
+void TestScene::filter_data()
+{
+    QTest::addColumn<QColor>("filter");
+    QTest::addColumn<bool>("keepGreenAndBlue");
+    QTest::newRow("black filter") << QColor::fromRgbF(0.0, 0.0, 0.0) << false;
+    QTest::newRow("cyan filter") << QColor::fromRgbF(0.0, 1.0, 1.0) << true;
+}
+
+void TestScene::filter()
+{
+    QFETCH(QColor, filter);
+    QFETCH(bool, keepGreenAndBlue);
+
+    const QImage unfiltered = frame(smallSize, 1.0f);
+    const QImage filtered = frame(smallSize, 1.0f, filter);
+    QCOMPARE(filtered.size(), smallSize);
+
+    int litPixels = 0;
+    for (int y = 0; y < smallSize.height(); ++y) {
+        for (int x = 0; x < smallSize.width(); ++x) {
+            const QRgb before = unfiltered.pixel(x, y);
+            const QRgb after = filtered.pixel(x, y);
+            QCOMPARE(qRed(after), 0);
+            QCOMPARE(qGreen(after), keepGreenAndBlue ? qGreen(before) : 0);
+            QCOMPARE(qBlue(after), keepGreenAndBlue ? qBlue(before) : 0);
+            if (qGreen(before) > 0)
+                ++litPixels;
+        }
+    }
+    // The comparison means something only if the unfiltered frame has a picture.
+    QVERIFY(litPixels > smallSize.width() * smallSize.height() / 2);
+}
+
+void TestScene::alphaIsOne()
+{
+    // With an alpha channel in the framebuffer, what the shader writes there shows in the grab.
+    const QSurfaceFormat previous = QSurfaceFormat::defaultFormat();
+    QSurfaceFormat withAlpha = previous;
+    withAlpha.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(withAlpha);
+    const QImage image = renderSnakeFrame(smallSize, 1.0f, noFilter);
+    QSurfaceFormat::setDefaultFormat(previous);
+
+    QVERIFY(image.hasAlphaChannel());
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x)
+            QCOMPARE(qAlpha(argb.pixel(x, y)), 255);
+    }
+}
+
+void TestScene::sameInputsGiveSameFrame()
+{
+    QCOMPARE(frame(smallSize, 7.3f), frame(smallSize, 7.3f));
+}
+
+void TestScene::widerFrameShowsMoreAtTheSides()
+{
+    const QImage narrow = frame(QSize(160, 90), 1.0f);
+    const QImage wide = frame(QSize(224, 90), 1.0f);
+    QCOMPARE(wide.copy((224 - 160) / 2, 0, 160, 90), narrow);
+    // The added sides are picture, not padding.
+    QVERIFY(wide.copy(0, 0, 32, 90) != wide.copy(192, 0, 32, 90));
+}
+
+void TestScene::tongue_data()
+{
+    QTest::addColumn<float>("iTime");
+    QTest::addColumn<bool>("out");
+    QTest::newRow("in at the start") << 0.0f << false;
+    QTest::newRow("in just before it starts out") << 0.5f << false;
+    QTest::newRow("fully out") << 1.0f << true;
+    QTest::newRow("out again one cycle later") << 5.19f << true;
+    QTest::newRow("back in") << 2.0f << false;
+}
+
+void TestScene::tongue()
+{
+    QFETCH(float, iTime);
+    QFETCH(bool, out);
+    const int pixels = tonguePixels(frame(QSize(320, 180), iTime));
+    if (out)
+        QVERIFY2(pixels > 50, qPrintable(QString::number(pixels)));
+    else
+        QCOMPARE(pixels, 0);
+}
+
+void TestScene::matchesGoldenFrame_data()
+{
+    QTest::addColumn<float>("iTime");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("start, tongue in") << 0.0f << "scene-t0.png";
+    QTest::newRow("tongue out") << 1.0f << "scene-t1.png";
+    QTest::newRow("camera close, eye turned") << 23.6f << "scene-t23.6.png";
+    QTest::newRow("camera far, foreground vines") << 39.0f << "scene-t39.png";
+}
+
+void TestScene::matchesGoldenFrame()
+{
+    QFETCH(float, iTime);
+    QFETCH(QString, golden);
+
+    const QImage expected(sourcePath(QStringLiteral("tests/shaders/golden/") + golden));
+    QVERIFY2(!expected.isNull(), qPrintable(golden));
+    const QImage actual = frame(expected.size(), iTime);
+
+    // A driver may round a few pixels differently; a changed picture moves many.
+    const Difference difference = compare(actual, expected.convertToFormat(QImage::Format_ARGB32), 4);
+    const bool same = difference.pixelsOverTolerance <= actual.width() * actual.height() / 500;
+    if (!same) {
+        const QString base = QCoreApplication::applicationDirPath() + QLatin1Char('/') + golden;
+        actual.save(QString(base).replace(QStringLiteral(".png"), QStringLiteral("-actual.png")));
+        difference.picture.save(QString(base).replace(QStringLiteral(".png"), QStringLiteral("-difference.png")));
+    }
+    QVERIFY2(same, qPrintable(QStringLiteral("%1 pixels differ by more than 4 (largest %2); the frame and a "
+                                             "difference picture are beside the test executable")
+                                  .arg(difference.pixelsOverTolerance)
+                                  .arg(difference.largest)));
+}
+
+QTEST_MAIN(TestScene)
+#include "tst_scene.moc"
