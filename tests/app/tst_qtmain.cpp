@@ -1,0 +1,148 @@
+// How a saver window answers the user: which input ends the program and which does not.
+#include "QtMain.h"
+
+#include <QClipboard>
+#include <QtTest>
+
+#include <functional>
+
+using Input = std::function<void(QtMain &)>;
+Q_DECLARE_METATYPE(Input)
+
+namespace {
+
+void moveMouse(QtMain &window, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        const QPointF position(5 + i, 5);
+        QMouseEvent move(QEvent::MouseMove, position, window.mapToGlobal(position.toPoint()),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &move);
+    }
+}
+
+// One key press as the platform delivers it; QTest would press the modifier keys first.
+void pressKey(QtMain &window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&window, &press);
+}
+
+void turnWheel(QtMain &window)
+{
+    const QPointF position(10, 10);
+    QWheelEvent wheel(position, QPointF(window.mapToGlobal(position.toPoint())), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&window, &wheel);
+}
+
+// Delivers the input from inside the application's event loop and tells whether it asked
+// the application to quit: a quit ends the loop before the queued check can run.
+bool quitsOn(QtMain &window, const Input &input)
+{
+    QTimer::singleShot(0, &window, [&] {
+        input(window);
+        QTimer::singleShot(0, &window, [] { QCoreApplication::exit(1); });
+    });
+    return QCoreApplication::exec() == 0;
+}
+
+} // namespace
+
+class TestQtMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void input_data();
+    void input();
+    void movesAreCountedPerWindow();
+    void sCopiesTheFrame_data();
+    void sCopiesTheFrame();
+
+private:
+    static void showSmall(QtMain &window);
+};
+
+void TestQtMain::showSmall(QtMain &window)
+{
+    window.resize(64, 48);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+void TestQtMain::input_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<bool>("quits");
+
+    auto press = [](Qt::MouseButton button) {
+        return Input([button](QtMain &window) { QTest::mousePress(&window, button); });
+    };
+    auto keyPress = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return Input([key, modifiers](QtMain &window) { pressKey(window, key, modifiers); });
+    };
+
+    QTest::newRow("left button") << press(Qt::LeftButton) << true;
+    QTest::newRow("right button") << press(Qt::RightButton) << true;
+    QTest::newRow("middle button") << press(Qt::MiddleButton) << true;
+    QTest::newRow("eleven moves") << Input([](QtMain &w) { moveMouse(w, 11); }) << false;
+    QTest::newRow("twelfth move") << Input([](QtMain &w) { moveMouse(w, 12); }) << true;
+    QTest::newRow("wheel") << Input(turnWheel) << false;
+    QTest::newRow("S") << keyPress(Qt::Key_S) << false;
+    QTest::newRow("Shift+S") << keyPress(Qt::Key_S, Qt::ShiftModifier) << false;
+    QTest::newRow("Shift alone") << keyPress(Qt::Key_Shift, Qt::ShiftModifier) << true;
+    QTest::newRow("A") << keyPress(Qt::Key_A) << true;
+    QTest::newRow("Escape") << keyPress(Qt::Key_Escape) << true;
+    QTest::newRow("Space") << keyPress(Qt::Key_Space) << true;
+    QTest::newRow("key release") << Input([](QtMain &w) { QTest::keyRelease(&w, Qt::Key_A); })
+                                 << false;
+}
+
+void TestQtMain::input()
+{
+    QFETCH(Input, input);
+    QFETCH(bool, quits);
+
+    QtMain window;
+    showSmall(window);
+    QCOMPARE(quitsOn(window, input), quits);
+}
+
+void TestQtMain::movesAreCountedPerWindow()
+{
+    QtMain first;
+    QtMain second;
+    showSmall(first);
+    showSmall(second);
+    QVERIFY(!quitsOn(first, [](QtMain &w) { moveMouse(w, 11); }));
+    QVERIFY(!quitsOn(second, [](QtMain &w) { moveMouse(w, 11); }));
+    // The count is never reset: one more move at any later time ends the saver.
+    QVERIFY(quitsOn(first, [](QtMain &w) { moveMouse(w, 1); }));
+}
+
+void TestQtMain::sCopiesTheFrame_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("S") << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Shift+S") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+void TestQtMain::sCopiesTheFrame()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QGuiApplication::clipboard()->clear();
+
+    QtMain window;
+    window.freezeTime(2.0f);
+    showSmall(window);
+    pressKey(window, Qt::Key_S, modifiers);
+
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), window.size());
+    QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
+             window.grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+}
+
+QTEST_MAIN(TestQtMain)
+#include "tst_qtmain.moc"

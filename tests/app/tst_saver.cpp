@@ -1,0 +1,120 @@
+// Saver mode as the screen-saver host runs it: the real program on a display with two
+// monitors, watched and driven from outside.
+#include "DesktopProbe.h"
+
+#include <QtTest>
+
+namespace {
+
+const int startBoundMs = 60000;
+// A full-screen frame of the scene takes seconds on a software renderer, and input waits for it.
+const int exitBoundMs = 60000;
+
+QString dualDisplay()
+{
+    return qEnvironmentVariable("TARVELIN_DUAL_DISPLAY");
+}
+
+} // namespace
+
+class TestSaver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void oneWindowPerScreenEndsOnClick_data();
+    void oneWindowPerScreenEndsOnClick();
+    void sCopiesTheFrameAndShiftEnds();
+
+private:
+    QList<QRect> windowGeometries() const;
+    QPoint centreOfScreen(int index) const;
+
+    QScopedPointer<DesktopProbe> m_desktop;
+    QList<QRect> m_screens;
+    QProcess m_saver;
+};
+
+void TestSaver::initTestCase()
+{
+    QVERIFY2(!dualDisplay().isEmpty(), "TARVELIN_DUAL_DISPLAY must name an X display with two monitors");
+    m_desktop.reset(new DesktopProbe(dualDisplay()));
+    m_screens = m_desktop->screens();
+    QCOMPARE(m_screens.size(), 2);
+    QFile::remove(QFileInfo(QStringLiteral(TARVELIN_BINARY)).absolutePath() + QStringLiteral("/Tarvelin.ini"));
+}
+
+void TestSaver::init()
+{
+    // Start away from both windows' first moves.
+    m_desktop->moveTo(centreOfScreen(0));
+    m_desktop->start(m_saver, {QStringLiteral("/s")});
+    QVERIFY(m_saver.state() == QProcess::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->visibleWindows(m_saver.processId()).size(), 2, startBoundMs);
+}
+
+void TestSaver::cleanup()
+{
+    if (m_saver.state() != QProcess::NotRunning) {
+        m_saver.kill();
+        m_saver.waitForFinished();
+    }
+}
+
+QList<QRect> TestSaver::windowGeometries() const
+{
+    QList<QRect> geometries;
+    for (qulonglong window : m_desktop->visibleWindows(m_saver.processId()))
+        geometries << m_desktop->geometry(window);
+    std::sort(geometries.begin(), geometries.end(),
+              [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+    return geometries;
+}
+
+QPoint TestSaver::centreOfScreen(int index) const
+{
+    return m_screens.at(index).center();
+}
+
+void TestSaver::oneWindowPerScreenEndsOnClick_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::newRow("click on the first monitor") << 0;
+    QTest::newRow("click on the second monitor") << 1;
+}
+
+void TestSaver::oneWindowPerScreenEndsOnClick()
+{
+    QFETCH(int, screen);
+
+    QCOMPARE(windowGeometries(), m_screens);
+    m_desktop->moveTo(centreOfScreen(screen));
+    QVERIFY2(m_desktop->pointerIsBlank(), "the pointer is visible over a saver window");
+
+    m_desktop->click();
+    QVERIFY2(waitForExit(m_saver, exitBoundMs), "a click did not end the saver");
+    QCOMPARE(m_saver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_saver.exitCode(), 0);
+}
+
+void TestSaver::sCopiesTheFrameAndShiftEnds()
+{
+    // Without a window manager keys go to the window under the pointer.
+    m_desktop->moveTo(centreOfScreen(1));
+    m_desktop->key(QStringLiteral("s"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), exitBoundMs);
+    const QImage copied = QImage::fromData(m_desktop->clipboard(QStringLiteral("image/png")), "PNG");
+    QCOMPARE(copied.size(), m_screens.at(1).size());
+    QVERIFY(m_saver.state() == QProcess::Running);
+
+    m_desktop->key(QStringLiteral("shift+s"));
+    m_desktop->key(QStringLiteral("Shift_L"));
+    QVERIFY2(waitForExit(m_saver, exitBoundMs), "Shift alone did not end the saver");
+    QCOMPARE(m_saver.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSaver)
+#include "tst_saver.moc"

@@ -1,0 +1,129 @@
+#include "DesktopProbe.h"
+
+#include <QRegularExpression>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+DesktopProbe::DesktopProbe(const QString &display)
+    : m_display(display)
+{
+}
+
+QProcessEnvironment DesktopProbe::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    return environment;
+}
+
+void DesktopProbe::start(QProcess &process, const QStringList &arguments, const QString &program) const
+{
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    process.waitForStarted();
+}
+
+QByteArray DesktopProbe::run(const QString &program, const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput();
+}
+
+QList<qulonglong> DesktopProbe::visibleWindows(qint64 pid) const
+{
+    const QByteArray output = run(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"), QString::number(pid)});
+    QList<qulonglong> windows;
+    for (const QByteArray &line : output.split('\n')) {
+        bool ok = false;
+        const qulonglong id = line.trimmed().toULongLong(&ok);
+        if (ok)
+            windows << id;
+    }
+    return windows;
+}
+
+QRect DesktopProbe::geometry(qulonglong window) const
+{
+    const QString info = QString::fromLocal8Bit(
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}));
+    auto field = [&](const char *name) {
+        const QRegularExpression pattern(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
+        return pattern.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                 field("Height"));
+}
+
+QList<QRect> DesktopProbe::screens() const
+{
+    const QString monitors = QString::fromLocal8Bit(
+        run(QStringLiteral("xrandr"), {QStringLiteral("--listactivemonitors")}));
+    // Lines such as " 0: +*DUMMY0 1280/338x720/190+0+0  DUMMY0".
+    const QRegularExpression pattern(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(\\d+)\\+(\\d+)"));
+    QList<QRect> screens;
+    auto matches = pattern.globalMatch(monitors);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        screens << QRect(match.captured(3).toInt(), match.captured(4).toInt(),
+                         match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    return screens;
+}
+
+void DesktopProbe::moveTo(const QPoint &position) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(position.x()),
+                                    QString::number(position.y())});
+}
+
+void DesktopProbe::click(int button) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});
+}
+
+void DesktopProbe::key(const QString &keys) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+QStringList DesktopProbe::clipboardTargets() const
+{
+    const QString targets = QString::fromLocal8Bit(clipboard(QStringLiteral("TARGETS")));
+    return targets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray DesktopProbe::clipboard(const QString &target) const
+{
+    return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                         QStringLiteral("-t"), target, QStringLiteral("-o")});
+}
+
+bool DesktopProbe::pointerIsBlank() const
+{
+    Display *connection = XOpenDisplay(m_display.toLocal8Bit().constData());
+    if (!connection)
+        return false;
+    bool blank = false;
+    if (XFixesCursorImage *image = XFixesGetCursorImage(connection)) {
+        blank = true;
+        for (int i = 0; i < image->width * image->height; ++i) {
+            if ((image->pixels[i] >> 24) & 0xff)
+                blank = false;
+        }
+        XFree(image);
+    }
+    XCloseDisplay(connection);
+    return blank;
+}
+
+bool waitForExit(QProcess &process, int milliseconds)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(milliseconds);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// Looks at and drives an X display from outside, as a user or another program would:
+// xdotool for input and window search, xwininfo for geometry, xclip for the clipboard.
+class DesktopProbe
+{
+public:
+    explicit DesktopProbe(const QString &display);
+
+    QString display() const { return m_display; }
+    QProcessEnvironment environment() const;
+
+    // Starts the built program on this display with the given arguments.
+    void start(QProcess &process, const QStringList &arguments,
+               const QString &program = QStringLiteral(TARVELIN_BINARY)) const;
+
+    QList<qulonglong> visibleWindows(qint64 pid) const;
+    QRect geometry(qulonglong window) const;
+    QList<QRect> screens() const;
+
+    void moveTo(const QPoint &position) const;
+    void click(int button = 1) const;
+    void key(const QString &keys) const;
+
+    QStringList clipboardTargets() const;
+    QByteArray clipboard(const QString &target) const;
+
+    // True when the pointer shows no visible pixel where it stands.
+    bool pointerIsBlank() const;
+
+    // Runs a tool to its end and returns what it printed.
+    QByteArray run(const QString &program, const QStringList &arguments) const;
+
+private:
+    QString m_display;
+};
+
+// Waits for a started program to end by itself, within a bound; false when it did not.
+bool waitForExit(QProcess &process, int milliseconds);
