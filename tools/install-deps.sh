@@ -2,11 +2,11 @@
 # Installs the Debian packages that building (and, with "test", testing) needs.
 set -euo pipefail
 
-packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev libx11-dev
+packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev libx11-dev libxfixes-dev
           libgl1-mesa-dri fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
     packages+=(xvfb xauth xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick)
+               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver)
 fi
 
 missing=()
