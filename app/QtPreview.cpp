@@ -20,15 +20,15 @@ QtPreview::QtPreview(const QString &handleText, QWidget *parent)
     , m_hostWindow(handleText.toLongLong(nullptr, 10))
 {
     setWindowFlags(Qt::FramelessWindowHint);
-    // winId() creates the native window here, so it can move into the host before it shows.
-    HostWindow::setParent(winId(), m_hostWindow);
-    fillHost();
+    attachToHost();
 }
 
 QtPreview::~QtPreview() = default;
 
-void QtPreview::fillHost()
+void QtPreview::attachToHost()
 {
+    // winId() creates the native window, so it moves into the host before it is shown.
+    HostWindow::setParent(winId(), m_hostWindow);
     move(0, 0);
     // Without a readable client size the view keeps its own size hint.
     const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
@@ -52,15 +52,25 @@ bool QtPreview::waitForHost() const
     return true;
 }
 
+void QtPreview::leaveUnseen()
+{
+    // The window is about to be mapped and the event loop is not running yet: stay off
+    // the screen and quit as soon as the loop starts.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+
 void QtPreview::showEvent(QShowEvent *event)
 {
     QtSnake::showEvent(event);
-    if (!waitForHost()) {
-        // Nobody is there to look at us: leave without ever appearing on screen.
-        // The event loop is not running yet, so the quit has to wait for it.
-        setAttribute(Qt::WA_DontShowOnScreen);
-        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-        return;
+    if (!HostWindow::exists(m_hostWindow)) {
+        if (!waitForHost()) {
+            // Nobody is there to look at the picture.
+            leaveUnseen();
+            return;
+        }
+        // The host's window came after ours was made, when moving in could not work.
+        attachToHost();
     }
     startTimer(hostCheckIntervalMs, Qt::CoarseTimer);
 }

@@ -23,8 +23,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void attachToHost();
     bool waitForHost() const;
-    void fillHost();
+    void leaveUnseen();
 
     const HostWindow::Handle m_hostWindow;
 };

@@ -1,0 +1,497 @@
+// Preview mode as its hosts see it: Tarvelin runs as a real process with the id of a
+// window that the test makes on the X server, or under a real XScreenSaver daemon.
+
+#include "QtPreview.h"
+#include "XServer.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+// Start-up, the shader build and a first frame on a busy machine with software OpenGL.
+constexpr int startBoundMs = 60000;
+// The host is checked at every 25 ms repaint and every second.
+constexpr int hostGoneBoundMs = 1500;
+
+const QRect hostGeometry(100, 80, 160, 120);
+// Pure blue: wherever the host shows through, the red-filtered scene cannot be.
+constexpr quint32 hostBackground = 0x0000ff;
+
+// The line for ~/.xscreensaver that the README gives, word for word.
+const char xscreensaverPrograms[] =
+    "programs:                                                         \\\n"
+    "  \"Tarvelin\"  Tarvelin /p $((XSCREENSAVER_WINDOW))                \\n\\\n"
+    "\n";
+
+// Why an image is not the scene seen through the colour filter #ff0000 (which leaves
+// red alone), or an empty text when it is.
+QString sceneFault(const QImage &image)
+{
+    if (image.isNull())
+        return QStringLiteral("no image");
+    int brightestRed = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGreen(pixel) != 0 || qBlue(pixel) != 0)
+                return QStringLiteral("pixel (%1, %2) is #%3, not the filtered scene")
+                    .arg(x).arg(y).arg(pixel & 0xffffff, 6, 16, QLatin1Char('0'));
+            brightestRed = qMax(brightestRed, qRed(pixel));
+        }
+    }
+    if (brightestRed < 64)
+        return QStringLiteral("no picture yet: the brightest red is %1").arg(brightestRed);
+    return QString();
+}
+
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": a zombie has ended, it only waits for its parent.
+    const QByteArray line = stat.readAll();
+    const int afterName = line.lastIndexOf(')');
+    return afterName > 0 && line.mid(afterName + 2, 1) != "Z";
+}
+
+// Ends a helper process gracefully when the test leaves its scope, passed or not.
+class Stopper
+{
+public:
+    explicit Stopper(QProcess &process)
+        : m_process(process)
+    {
+    }
+    ~Stopper()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+private:
+    QProcess &m_process;
+};
+
+int runCommand(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+} // namespace
+
+enum class HandleCase { Text, NoArgument, DestroyedWindow, Beyond32Bits };
+Q_DECLARE_METATYPE(HandleCase)
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void drawsInsideHost_data();
+    void drawsInsideHost();
+    void inputDoesNotEndPreview();
+    void endsWithoutHost_data();
+    void endsWithoutHost();
+    void endsCleanlyOnSignal_data();
+    void endsCleanlyOnSignal();
+    void runsUnderXScreenSaver();
+
+private:
+    // A copy of Tarvelin whose settings file sets the colour filter to pure red.
+    static QString installTarvelin(const QString &folder);
+    void startPreview(QProcess &process, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    // Waits until the view lives in the host, fills it and shows the scene.
+    void waitForView(XServer &x, xcb_window_t host, const QSize &size, xcb_window_t *view);
+    void endWithHost(XServer &x, xcb_window_t host, QProcess &process);
+
+    QTemporaryDir m_folder;
+    QString m_program;
+};
+
+QString TestPreview::installTarvelin(const QString &folder)
+{
+    const QString program = folder + QStringLiteral("/Tarvelin");
+    QFile::remove(program);
+    if (!QFile::copy(QStringLiteral(TARVELIN_BINARY), program))
+        return QString();
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                              | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile settings(folder + QStringLiteral("/Tarvelin.ini"));
+    if (!settings.open(QIODevice::WriteOnly))
+        return QString();
+    settings.write("[General]\nColor=#ff0000\n");
+    return program;
+}
+
+void TestPreview::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    m_program = installTarvelin(m_folder.path());
+    QVERIFY(!m_program.isEmpty());
+    XServer x;
+    QVERIFY2(x.isValid(), "no X server in DISPLAY");
+}
+
+void TestPreview::startPreview(QProcess &process, const QStringList &arguments,
+                               const QProcessEnvironment &environment)
+{
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(m_program, arguments);
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+}
+
+void TestPreview::waitForView(XServer &x, xcb_window_t host, const QSize &size, xcb_window_t *view)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(x.children(host).size(), 1, startBoundMs);
+    *view = x.children(host).constFirst();
+    // The toolkit sends its own geometry late when the first frame is slow to build.
+    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(*view).rect, QRect(QPoint(0, 0), size), startBoundMs);
+    QCOMPARE(x.geometry(*view).border, 0);
+    QString fault;
+    QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
+}
+
+void TestPreview::endWithHost(XServer &x, xcb_window_t host, QProcess &process)
+{
+    QElapsedTimer clock;
+    clock.start();
+    x.destroy(host);
+    QVERIFY2(process.waitForFinished(hostGoneBoundMs),
+             qPrintable(QStringLiteral("still running %1 ms after the host went").arg(clock.elapsed())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestPreview::drawsInsideHost_data()
+{
+    QTest::addColumn<QString>("handleText"); // %1 stands for the host's id
+    QTest::addColumn<QByteArray>("scaleFactor");
+    QTest::addColumn<bool>("hostComesLater");
+
+    QTest::newRow("decimal id") << QStringLiteral("%1") << QByteArray() << false;
+    QTest::newRow("white space around the id") << QStringLiteral(" %1 ") << QByteArray() << false;
+    QTest::newRow("host window made after the start") << QStringLiteral("%1") << QByteArray() << true;
+    QTest::newRow("toolkit scale factor 2") << QStringLiteral("%1") << QByteArray("2") << false;
+}
+
+void TestPreview::drawsInsideHost()
+{
+    QFETCH(QString, handleText);
+    QFETCH(QByteArray, scaleFactor);
+    QFETCH(bool, hostComesLater);
+
+    XServer x;
+    QVERIFY(x.isValid());
+    const xcb_window_t host = x.newId();
+    if (!hostComesLater)
+        x.createWindow(host, hostGeometry, hostBackground);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!scaleFactor.isEmpty())
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scaleFactor));
+    QProcess process;
+    startPreview(process, {QStringLiteral("/p"), handleText.arg(host)}, environment);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (hostComesLater) {
+        // The program has made its window and found no host to move into; it waits.
+        QTRY_VERIFY_WITH_TIMEOUT(!x.topLevelWindowsOf(process.processId()).isEmpty(), startBoundMs);
+        QTest::qWait(700);
+        QCOMPARE(process.state(), QProcess::Running);
+        x.createWindow(host, hostGeometry, hostBackground);
+    }
+
+    xcb_window_t view = XCB_NONE;
+    waitForView(x, host, hostGeometry.size(), &view);
+    if (QTest::currentTestFailed())
+        return;
+    x.grab(host).save(QStringLiteral("preview-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+
+    // Frameless: the hint the toolkit gives any window manager asks for no decorations.
+    const QVector<quint32> motifHints = x.cardinals(view, "_MOTIF_WM_HINTS");
+    QVERIFY(motifHints.size() >= 3);
+    QVERIFY(motifHints.at(0) & 0x2); // the decorations field is set
+    QCOMPARE(motifHints.at(2), 0u);  // and asks for none
+
+    // The picture travels with its host.
+    x.move(host, QPoint(400, 300));
+    QCOMPARE(x.parent(view), host);
+    QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostGeometry.size()));
+    QString fault;
+    QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
+
+    // The size was taken once: a larger host shows its own background beside the picture.
+    x.resize(host, QSize(240, 180));
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 1000) {
+        QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostGeometry.size()));
+        QTest::qWait(50);
+    }
+    QCOMPARE(x.grab(host).pixel(200, 150) & 0xffffff, hostBackground);
+
+    endWithHost(x, host, process);
+}
+
+void TestPreview::inputDoesNotEndPreview()
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (tools/install-deps.sh test)");
+
+    XServer x;
+    QVERIFY(x.isValid());
+    const xcb_window_t host = x.newId();
+    x.createWindow(host, hostGeometry, hostBackground);
+    QProcess process;
+    startPreview(process, {QStringLiteral("/p"), QString::number(host)});
+    if (QTest::currentTestFailed())
+        return;
+    xcb_window_t view = XCB_NONE;
+    waitForView(x, host, hostGeometry.size(), &view);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QPoint centre = hostGeometry.center();
+    const QStringList input = {
+        QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+        QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("click"), QStringLiteral("3"),
+        QStringLiteral("mousemove_relative"), QStringLiteral("5"), QStringLiteral("5"),
+        QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("key"), QStringLiteral("a"),
+        QStringLiteral("key"), QStringLiteral("space"),
+    };
+    QCOMPARE(QProcess::execute(xdotool, input), 0);
+    // Clicks go to the window under the pointer, and so do keys while nothing has the focus.
+    QCOMPARE(x.childUnderPointer(host), view);
+
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 1500) {
+        QCOMPARE(process.state(), QProcess::Running);
+        QTest::qWait(50);
+    }
+    QCOMPARE(x.parent(view), host);
+
+    endWithHost(x, host, process);
+}
+
+void TestPreview::endsWithoutHost_data()
+{
+    QTest::addColumn<HandleCase>("handleCase");
+    QTest::addColumn<QString>("handleText");
+
+    QTest::newRow("zero") << HandleCase::Text << QStringLiteral("0");
+    QTest::newRow("not a number") << HandleCase::Text << QStringLiteral("host");
+    QTest::newRow("empty text") << HandleCase::Text << QString();
+    QTest::newRow("no handle argument") << HandleCase::NoArgument << QString();
+    QTest::newRow("destroyed window") << HandleCase::DestroyedWindow << QString();
+    // X sends window ids as 32 bits; this number would be cut down to the live host's id.
+    QTest::newRow("live host's id plus 2^32") << HandleCase::Beyond32Bits << QString();
+}
+
+void TestPreview::endsWithoutHost()
+{
+    QFETCH(HandleCase, handleCase);
+    QFETCH(QString, handleText);
+
+    XServer x;
+    QVERIFY(x.isValid());
+    const xcb_window_t host = x.newId();
+    x.createWindow(host, hostGeometry, hostBackground);
+
+    QStringList arguments = {QStringLiteral("/p")};
+    switch (handleCase) {
+    case HandleCase::Text:
+        arguments << handleText;
+        break;
+    case HandleCase::NoArgument:
+        break;
+    case HandleCase::DestroyedWindow: {
+        const xcb_window_t gone = x.newId();
+        x.createWindow(gone, hostGeometry, hostBackground);
+        x.destroy(gone);
+        arguments << QString::number(gone);
+        break;
+    }
+    case HandleCase::Beyond32Bits:
+        arguments << QString::number((Q_INT64_C(1) << 32) + host);
+        break;
+    }
+
+    QProcess process;
+    startPreview(process, arguments);
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 pid = process.processId();
+    QElapsedTimer clock;
+    clock.start();
+    // A user would see nothing at all, not even a flash of a window.
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < QtPreview::hostWaitMs + startBoundMs) {
+        QVERIFY2(x.topLevelWindowsOf(pid, XServer::ViewableOnly).isEmpty(), "the program showed a window");
+        process.waitForFinished(20);
+    }
+    QVERIFY2(process.state() == QProcess::NotRunning, "still waiting for a host");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(x.children(host).isEmpty());
+}
+
+void TestPreview::endsCleanlyOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM, as XScreenSaver stops its programs") << SIGTERM;
+    QTest::newRow("SIGINT, as a terminal's Ctrl+C") << SIGINT;
+}
+
+void TestPreview::endsCleanlyOnSignal()
+{
+    QFETCH(int, signalNumber);
+
+    XServer x;
+    QVERIFY(x.isValid());
+    const xcb_window_t host = x.newId();
+    x.createWindow(host, hostGeometry, hostBackground);
+    QProcess process;
+    startPreview(process, {QStringLiteral("/p"), QString::number(host)});
+    if (QTest::currentTestFailed())
+        return;
+    xcb_window_t view = XCB_NONE;
+    waitForView(x, host, hostGeometry.size(), &view);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // The window went with the program; the host stays.
+    QVERIFY(x.children(host).isEmpty());
+    x.destroy(host);
+}
+
+void TestPreview::runsUnderXScreenSaver()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("xscreensaver"));
+    const QString command = QStandardPaths::findExecutable(QStringLiteral("xscreensaver-command"));
+    QVERIFY2(!daemon.isEmpty() && !command.isEmpty(), "xscreensaver is not installed (tools/install-deps.sh test)");
+
+    // A small X server of its own: the saver window covers the whole screen, so the
+    // picture stays cheap, and the daemon's keyboard and mouse grabs touch nobody else.
+    QProcess xvfb;
+    const Stopper stopXvfb(xvfb);
+    xvfb.setStandardErrorFile(QProcess::nullDevice());
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
+                                        QStringLiteral("-dpi"), QStringLiteral("96"),
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY2(xvfb.waitForStarted(), qPrintable(xvfb.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine(), 20000);
+    const QByteArray display = ':' + xvfb.readLine().trimmed();
+
+    // The daemon's home: its settings, a copy of Tarvelin on its PATH, its log.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString bin = home.filePath(QStringLiteral("bin"));
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(!installTarvelin(bin).isEmpty());
+    QFile settings(home.filePath(QStringLiteral(".xscreensaver")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("mode: one\nselected: 0\nfade: False\nunfade: False\nsplash: False\n"
+                   "lock: False\ncycle: 0\ntimeout: 1:00:00\n");
+    settings.write(xscreensaverPrograms);
+    settings.close();
+
+    QStringList daemonCommand = {daemon, QStringLiteral("-no-splash"), QStringLiteral("-verbose")};
+    if (::geteuid() == 0) {
+        // XScreenSaver launches no programs for root; it runs them as nobody instead.
+        const uid_t nobody = 65534;
+        for (const QString &path : {home.path(), bin, runtime, bin + QStringLiteral("/Tarvelin"),
+                                    bin + QStringLiteral("/Tarvelin.ini"), settings.fileName()})
+            QVERIFY2(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0, qPrintable(path));
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run xscreensaver as nobody");
+        daemonCommand = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups")}
+            + daemonCommand;
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/local/bin:/usr/bin:/bin"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+    QProcess saver;
+    const Stopper stopSaver(saver);
+    saver.setProcessEnvironment(environment);
+    saver.setProcessChannelMode(QProcess::MergedChannels);
+    saver.setStandardOutputFile(home.filePath(QStringLiteral("xscreensaver.log")));
+    saver.start(daemonCommand.takeFirst(), daemonCommand);
+    QVERIFY2(saver.waitForStarted(), qPrintable(saver.errorString()));
+    const auto daemonLog = [&] {
+        QFile log(home.filePath(QStringLiteral("xscreensaver.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("no log");
+    };
+
+    QTRY_VERIFY2_WITH_TIMEOUT(runCommand(command, {QStringLiteral("-version")}, environment) == 0,
+                              daemonLog().constData(), 30000);
+    QCOMPARE(runCommand(command, {QStringLiteral("-activate")}, environment), 0);
+
+    XServer x(display);
+    QVERIFY(x.isValid());
+    // Tarvelin's window inside one of the daemon's own windows.
+    xcb_window_t saverWindow = XCB_NONE;
+    xcb_window_t view = XCB_NONE;
+    const auto findView = [&] {
+        for (const xcb_window_t top : x.children(x.root())) {
+            if (!x.isViewable(top) || !x.text(top, "WM_CLASS").contains("XScreenSaver"))
+                continue;
+            for (const xcb_window_t child : x.children(top)) {
+                if (x.text(child, "WM_CLASS").startsWith("Tarvelin")) {
+                    saverWindow = top;
+                    view = child;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(findView(), daemonLog().constData(), startBoundMs);
+    const QSize saverSize = x.geometry(saverWindow).rect.size();
+    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(view).rect, QRect(QPoint(0, 0), saverSize), startBoundMs);
+    QString fault;
+    QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(saverWindow))).isEmpty(), qPrintable(fault), startBoundMs);
+    x.grab(saverWindow).save(QStringLiteral("preview-xscreensaver.png"));
+
+    const QVector<quint32> pid = x.cardinals(view, "_NET_WM_PID");
+    QCOMPARE(pid.size(), 1);
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid.constFirst()));
+    QVERIFY(name.open(QIODevice::ReadOnly));
+    QCOMPARE(name.readAll().trimmed(), QByteArray("Tarvelin"));
+
+    QCOMPARE(runCommand(command, {QStringLiteral("-deactivate")}, environment), 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(!processAlive(pid.constFirst()), daemonLog().constData(), 5000);
+}
+
+QTEST_GUILESS_MAIN(TestPreview)
+#include "tst_preview.moc"
