@@ -103,6 +103,7 @@ void TestSaver::oneWindowPerScreenEndsOnClick()
 void TestSaver::sCopiesTheFrameAndShiftEnds()
 {
     // Without a window manager keys go to the window under the pointer.
+    m_desktop->clearClipboard();
     m_desktop->moveTo(centreOfScreen(1));
     m_desktop->key(QStringLiteral("s"));
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), exitBoundMs);

@@ -93,6 +93,16 @@ void DesktopProbe::key(const QString &keys) const
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+void DesktopProbe::clearClipboard() const
+{
+    QProcess xclip;
+    xclip.setProcessEnvironment(environment());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-i")});
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(30000);
+}
+
 QStringList DesktopProbe::clipboardTargets() const
 {
     const QString targets = QString::fromLocal8Bit(clipboard(QStringLiteral("TARGETS")));

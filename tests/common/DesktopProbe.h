@@ -30,6 +30,8 @@ public:
     void click(int button = 1) const;
     void key(const QString &keys) const;
 
+    // Leaves a plain empty text on the clipboard, so an image found later is a new one.
+    void clearClipboard() const;
     QStringList clipboardTargets() const;
     QByteArray clipboard(const QString &target) const;
 

@@ -1,0 +1,105 @@
+// A shader program that cannot be built: the real program, started with a bundle whose
+// fragment shader does not compile, leaves the build log beside itself and keeps running.
+#include "DesktopProbe.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
+#include <QtTest>
+
+namespace {
+
+const int boundMs = 60000;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestShaderLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failedBuildWritesItsLogAndRuns();
+    void laterGoodRunKeepsTheLog();
+
+private:
+    void runSaverUntilClicked(const QString &program);
+    QByteArray expectedLog();
+
+    QScopedPointer<DesktopProbe> m_desktop;
+    QTemporaryDir m_folder;
+    QString m_program;
+    QString m_logPath;
+};
+
+void TestShaderLog::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    m_desktop.reset(new DesktopProbe(qEnvironmentVariable("DISPLAY")));
+    m_program = m_folder.filePath(QStringLiteral("Tarvelin"));
+    m_logPath = m_folder.filePath(QStringLiteral("Tarvelin.log"));
+}
+
+// The log the same source gives when built here, in a context of this process.
+QByteArray TestShaderLog::expectedLog()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return QByteArray();
+    QOpenGLShaderProgram program;
+    program.addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"));
+    const bool compiled = program.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"));
+    const QByteArray log = compiled ? QByteArray() : program.log().toUtf8();
+    context.doneCurrent();
+    return log;
+}
+
+void TestShaderLog::runSaverUntilClicked(const QString &program)
+{
+    QFile::remove(m_program);
+    QVERIFY(QFile::copy(program, m_program));
+
+    QProcess saver;
+    m_desktop->start(saver, {QStringLiteral("/s")}, m_program);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->visibleWindows(saver.processId()).isEmpty(), boundMs);
+
+    // S answers only once a frame has been drawn, so the shaders have been built by then.
+    m_desktop->clearClipboard();
+    m_desktop->moveTo(QPoint(100, 100));
+    m_desktop->key(QStringLiteral("s"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), boundMs);
+    QVERIFY2(saver.state() == QProcess::Running, "the saver did not keep running");
+
+    m_desktop->click();
+    QVERIFY2(waitForExit(saver, boundMs), "a click did not end the saver");
+    QCOMPARE(saver.exitCode(), 0);
+}
+
+void TestShaderLog::failedBuildWritesItsLogAndRuns()
+{
+    const QByteArray expected = expectedLog();
+    QVERIFY2(!expected.isEmpty(), "the broken fragment shader compiled here");
+
+    runSaverUntilClicked(QStringLiteral(TARVELIN_BROKEN_BINARY));
+    QCOMPARE(readFile(m_logPath), expected);
+}
+
+void TestShaderLog::laterGoodRunKeepsTheLog()
+{
+    const QByteArray before = readFile(m_logPath);
+    QVERIFY(!before.isEmpty());
+
+    runSaverUntilClicked(QStringLiteral(TARVELIN_BINARY));
+    QCOMPARE(readFile(m_logPath), before);
+}
+
+QTEST_MAIN(TestShaderLog)
+#include "tst_shaderlog.moc"
