@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -35,10 +36,18 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Processor time of every thread of the process: the driver draws on several, and unlike
+// the wall clock it hardly grows when other programs compete for the cores.
+double cpuMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 struct FrameTimes
 {
     double firstMs = 0.0;
     QVector<double> frameMs;
+    QVector<double> frameCpuMs;
 };
 
 // Draws until both a minimum count and a minimum time are reached, so slow and fast
@@ -68,10 +77,12 @@ FrameTimes timeFrames(const QSize &size, float iTime, int minFrames, double minS
         view.makeCurrent();
         QOpenGLFunctions *gl = view.context()->functions();
         gl->glFinish();
+        const double cpuStart = cpuMs();
         timer.restart();
         view.paintGL();
         gl->glFinish();
         times.frameMs.append(elapsedMs(timer));
+        times.frameCpuMs.append(cpuMs() - cpuStart);
     }
     return times;
 }
@@ -146,12 +157,12 @@ int main(int argc, char *argv[])
     std::printf("GL renderer:  %s\n", reinterpret_cast<const char *>(gl->glGetString(GL_RENDERER)));
     std::printf("GL version:   %s\n", reinterpret_cast<const char *>(gl->glGetString(GL_VERSION)));
     std::printf("iTime:        %g\n\n", double(iTime));
-    std::printf("| size      | median ms/frame | frames | first frame ms |\n");
-    std::printf("|-----------|-----------------|--------|----------------|\n");
+    std::printf("| size      | median ms/frame | median CPU ms/frame | frames | first frame ms |\n");
+    std::printf("|-----------|-----------------|---------------------|--------|----------------|\n");
     for (int i = 0; i < sizes.size(); ++i) {
         const QString size = QStringLiteral("%1x%2").arg(sizes[i].width()).arg(sizes[i].height());
-        std::printf("| %-9s | %15.1f | %6d | %14.1f |\n", qPrintable(size), median(results[i].frameMs),
-                    int(results[i].frameMs.size()), results[i].firstMs);
+        std::printf("| %-9s | %15.1f | %19.1f | %6d | %14.1f |\n", qPrintable(size), median(results[i].frameMs),
+                    median(results[i].frameCpuMs), int(results[i].frameMs.size()), results[i].firstMs);
     }
     std::printf("\nshader compile + link: %.1f ms (median of 3)\n", buildMs);
     return 0;
