@@ -25,4 +25,4 @@ for step in $(seq 0 40); do
     "$render" --size 480x270 --time "$time" --out "$work/$(printf '%03d' "$frame").png"
     frame=$((frame + 1))
 done
-convert -delay 8 -loop 0 "$work"/*.png -fuzz 3% -layers optimize "$root/docs/scene-preview.gif"
+convert -delay 8 -loop 0 "$work"/*.png -layers optimize -layers optimizeTransparency "$root/docs/scene-preview.gif"
