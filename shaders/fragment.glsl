@@ -375,7 +375,8 @@ vec4 Material(vec3 ro, vec3 rd, float d)
         float y2 = q.y + sin(0.1 * q.z - 0.3 * iTime) * S(3.0, 10.0, q.z);
         vec3 base = mix(vec3(1.0, 1.0, 0.2), vec3(0.3, 0.8, 0.1), S(-0.55, -0.1, y2));
         col = L * mix(base, vec3(0.1, 0.2, 0.1), band);
-        col += pow(0.3 * spe * (1.0 - abs(c)), 5.0);
+        // Past a curvature of 1 the weight would be a negative base, which pow leaves undefined.
+        col += 0.3 * spe * pow(max(1.0 - abs(c), 0.0), 5.0);
     } else {
         col = L * vec3(0.4, 0.1, 0.2);
         col += pow(min(1.0, 5.0 * spe), 5.0);
@@ -417,7 +418,8 @@ void main()
 
     vec3 col = Render(uv, iTime);
     col *= 1.5;
-    col = pow(col, vec3(0.4545));
+    // Deep creases can shade a channel below zero; show them black rather than undefined.
+    col = pow(max(col, vec3(0.0)), vec3(0.4545));
     col *= 1.0 - 0.3 * dot(uv, uv);
     col *= vec3(iRed, iGreen, iBlue);
     gl_FragColor = vec4(col, 1.0);
