@@ -14,7 +14,7 @@
 namespace {
 
 // Start-up, the shader build and a first frame on a busy machine with software OpenGL.
-constexpr int startBoundMs = 60000;
+constexpr int startBoundMs = 30000;
 // The host is checked at every 25 ms repaint and every second.
 constexpr int hostGoneBoundMs = 1500;
 
@@ -123,6 +123,7 @@ private:
 
     QTemporaryDir m_folder;
     QString m_program;
+    QScopedPointer<XServer> m_x;
 };
 
 QString TestPreview::installTarvelin(const QString &folder)
@@ -145,8 +146,10 @@ void TestPreview::initTestCase()
     QVERIFY(m_folder.isValid());
     m_program = installTarvelin(m_folder.path());
     QVERIFY(!m_program.isEmpty());
-    XServer x;
-    QVERIFY2(x.isValid(), "no X server in DISPLAY");
+    // One connection for the whole run: an X server that loses its last client resets
+    // itself and drops connections that arrive meanwhile.
+    m_x.reset(new XServer);
+    QVERIFY2(m_x->isValid(), "no X server in DISPLAY");
 }
 
 void TestPreview::startPreview(QProcess &process, const QStringList &arguments,
@@ -198,8 +201,7 @@ void TestPreview::drawsInsideHost()
     QFETCH(QByteArray, scaleFactor);
     QFETCH(bool, hostComesLater);
 
-    XServer x;
-    QVERIFY(x.isValid());
+    XServer &x = *m_x;
     const xcb_window_t host = x.newId();
     if (!hostComesLater)
         x.createWindow(host, hostGeometry, hostBackground);
@@ -257,8 +259,7 @@ void TestPreview::inputDoesNotEndPreview()
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (tools/install-deps.sh test)");
 
-    XServer x;
-    QVERIFY(x.isValid());
+    XServer &x = *m_x;
     const xcb_window_t host = x.newId();
     x.createWindow(host, hostGeometry, hostBackground);
     QProcess process;
@@ -312,8 +313,7 @@ void TestPreview::endsWithoutHost()
     QFETCH(HandleCase, handleCase);
     QFETCH(QString, handleText);
 
-    XServer x;
-    QVERIFY(x.isValid());
+    XServer &x = *m_x;
     const xcb_window_t host = x.newId();
     x.createWindow(host, hostGeometry, hostBackground);
 
@@ -365,8 +365,7 @@ void TestPreview::endsCleanlyOnSignal()
 {
     QFETCH(int, signalNumber);
 
-    XServer x;
-    QVERIFY(x.isValid());
+    XServer &x = *m_x;
     const xcb_window_t host = x.newId();
     x.createWindow(host, hostGeometry, hostBackground);
     QProcess process;
