@@ -49,6 +49,13 @@ QString sceneFault(const QImage &image)
     return QString();
 }
 
+// Keeps what a host showed beside the test, for a person to look at.
+void savePicture(const QImage &image, QString name)
+{
+    name.replace(QLatin1Char(' '), QLatin1Char('-'));
+    image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-%1.png").arg(name));
+}
+
 bool processAlive(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -226,7 +233,7 @@ void TestPreview::drawsInsideHost()
     waitForView(x, host, hostGeometry.size(), &view);
     if (QTest::currentTestFailed())
         return;
-    x.grab(host).save(QStringLiteral("preview-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    savePicture(x.grab(host), QString::fromLatin1(QTest::currentDataTag()));
 
     // Frameless: the hint the toolkit gives any window manager asks for no decorations.
     const QVector<quint32> motifHints = x.cardinals(view, "_MOTIF_WM_HINTS");
@@ -480,7 +487,7 @@ void TestPreview::runsUnderXScreenSaver()
     QTRY_COMPARE_WITH_TIMEOUT(x.geometry(view).rect, QRect(QPoint(0, 0), saverSize), startBoundMs);
     QString fault;
     QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(saverWindow))).isEmpty(), qPrintable(fault), startBoundMs);
-    x.grab(saverWindow).save(QStringLiteral("preview-xscreensaver.png"));
+    savePicture(x.grab(saverWindow), QStringLiteral("xscreensaver"));
 
     const QVector<quint32> pid = x.cardinals(view, "_NET_WM_PID");
     QCOMPARE(pid.size(), 1);
