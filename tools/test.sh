@@ -32,7 +32,7 @@ wait_for_display() {
 }
 
 single=$(free_display 90)
-Xvfb ":$single" -screen 0 1280x720x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb ":$single" -screen 0 1280x720x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for_display "$single"
 
