@@ -127,6 +127,8 @@ private:
     // Waits until the view lives in the host, fills it and shows the scene.
     void waitForView(XServer &x, xcb_window_t host, const QSize &size, xcb_window_t *view);
     void endWithHost(XServer &x, xcb_window_t host, QProcess &process);
+    // A new host window with a preview running in it, shown and drawing.
+    xcb_window_t startInNewHost(QProcess &process, xcb_window_t *view);
 
     QTemporaryDir m_folder;
     QString m_program;
@@ -177,6 +179,18 @@ void TestPreview::waitForView(XServer &x, xcb_window_t host, const QSize &size, 
     QCOMPARE(x.geometry(*view).border, 0);
     QString fault;
     QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
+}
+
+xcb_window_t TestPreview::startInNewHost(QProcess &process, xcb_window_t *view)
+{
+    XServer &x = *m_x;
+    const xcb_window_t host = x.newId();
+    x.createWindow(host, hostGeometry, hostBackground);
+    startPreview(process, {QStringLiteral("/p"), QString::number(host)});
+    if (QTest::currentTestFailed())
+        return host;
+    waitForView(x, host, hostGeometry.size(), view);
+    return host;
 }
 
 void TestPreview::endWithHost(XServer &x, xcb_window_t host, QProcess &process)
@@ -267,14 +281,9 @@ void TestPreview::inputDoesNotEndPreview()
     QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (tools/install-deps.sh test)");
 
     XServer &x = *m_x;
-    const xcb_window_t host = x.newId();
-    x.createWindow(host, hostGeometry, hostBackground);
     QProcess process;
-    startPreview(process, {QStringLiteral("/p"), QString::number(host)});
-    if (QTest::currentTestFailed())
-        return;
     xcb_window_t view = XCB_NONE;
-    waitForView(x, host, hostGeometry.size(), &view);
+    const xcb_window_t host = startInNewHost(process, &view);
     if (QTest::currentTestFailed())
         return;
 
@@ -373,14 +382,9 @@ void TestPreview::endsCleanlyOnSignal()
     QFETCH(int, signalNumber);
 
     XServer &x = *m_x;
-    const xcb_window_t host = x.newId();
-    x.createWindow(host, hostGeometry, hostBackground);
     QProcess process;
-    startPreview(process, {QStringLiteral("/p"), QString::number(host)});
-    if (QTest::currentTestFailed())
-        return;
     xcb_window_t view = XCB_NONE;
-    waitForView(x, host, hostGeometry.size(), &view);
+    const xcb_window_t host = startInNewHost(process, &view);
     if (QTest::currentTestFailed())
         return;
 
