@@ -194,6 +194,12 @@ check_resources() {
     check "single executable is a 64-bit GUI program importing only Windows system DLLs" \
         "$here/check-exe.sh" "$scr"
 
+    # Statically imported plugins leave their class names and keys in the file.
+    local names
+    names=$(strings -a "$scr" | grep -xE 'QWindowsIntegrationPlugin|QWindowsVistaStylePlugin|QWindowsVistaStyle|windowsvista' | sort -u | tr '\n' ' ')
+    check "the Windows platform plugin and the Windows Vista style are linked in" \
+        test "$names" = "QWindowsIntegrationPlugin QWindowsVistaStyle QWindowsVistaStylePlugin windowsvista "
+
     local icons=$work/icons
     mkdir -p "$icons"
     wrestool -x -t14 -o "$icons" "$scr" 2>/dev/null
