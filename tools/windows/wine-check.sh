@@ -9,6 +9,8 @@
 # --shots     keep the screenshots in DIR (default: a folder under the cache)
 # --only      run only the named groups: resources saver preview config shaderlog
 #
+# TARVELIN_KEEP_WORK=1 keeps the temporary folder (logs, copies, INI files).
+#
 # Prints one line per check and ends with "N passed, N failed"; exits non-zero
 # when a check failed.
 set -uo pipefail
@@ -25,7 +27,7 @@ while [ $# -gt 0 ]; do
         --no-build) do_build=0; shift ;;
         --shots) shots=$(realpath -m "$2"); shift 2 ;;
         --only) shift; while [ $# -gt 0 ] && [[ "$1" != --* ]]; do only+=("$1"); shift; done ;;
-        -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "wine-check.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -42,7 +44,7 @@ SUDO=
 [ "$(id -u)" != 0 ] && SUDO=sudo
 need=
 for pair in Xvfb:xvfb xwininfo:x11-utils xdotool:xdotool convert:imagemagick \
-            wrestool:icoutils wine:wine /usr/lib/wine/wine64:wine64 python3:python3 \
+            wrestool:icoutils xclip:xclip wine:wine /usr/lib/wine/wine64:wine64 python3:python3 \
             x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64; do
     command -v "${pair%%:*}" >/dev/null 2>&1 || need="$need ${pair#*:}"
 done
@@ -104,7 +106,7 @@ cleanup() {
     wineserver -k 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     exec 3>&- 2>/dev/null
-    rm -rf "$work"
+    [ -n "${TARVELIN_KEEP_WORK:-}" ] && echo "work folder kept: $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -263,6 +265,27 @@ check_saver() {
             awk '{exit !($1 < 0.01 && $2 > 0.02 && $3 > 0.02)}' <<<"$stats"
         moved() { import -window root "$b" 2>/dev/null && [ "$(compare -metric AE "$a" "$b" null: 2>&1)" != 0 ]; }
         check "the picture is animated" wait_for 20 moved
+        # S copies the current frame to the clipboard (Wine offers it to X as
+        # image/png) and the saver keeps running.
+        local clip=$work/clipboard.png
+        xdotool key s
+        copied() {
+            # Ask for the offered formats first, as X clients do; Wine then
+            # converts its bitmap to PNG on request.
+            timeout 10 xclip -selection clipboard -t TARGETS -o 2>>"$work/xclip.log" | grep -qx 'image/png' &&
+                timeout 10 xclip -selection clipboard -t image/png -o >"$clip" 2>>"$work/xclip.log" &&
+                [ "$(identify -format '%wx%h' "$clip" 2>/dev/null)" = "${SCREEN_W}x${SCREEN_H}" ]
+        }
+        if wait_for 20 copied; then
+            cp "$clip" "$shots/saver-clipboard.png"
+            stats=$(image_stats "$clip")
+            pass "S puts a ${SCREEN_W}x${SCREEN_H} image of the frame on the clipboard"
+            check "the copied frame is the filtered scene ($stats)" \
+                awk '{exit !($1 < 0.01 && $2 > 0.02 && $4 > 0.02)}' <<<"$stats"
+        else
+            fail "S puts an image of the frame on the clipboard"
+        fi
+        check "the saver keeps running after S" running "$pid"
         check "no Tarvelin.log is written when the shaders build" test ! -e "$dir/Tarvelin.log"
         xdotool click 1
         exit_code "$pid" 15
