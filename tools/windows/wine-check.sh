@@ -122,7 +122,7 @@ start_display() {
     export DISPLAY=:$number
     # Start the Wine server and its desktop process once, so that the first
     # check's timing does not include them.
-    wine cmd /c exit 0 >/dev/null 2>&1
+    timeout 120 wine cmd /c exit 0 >/dev/null 2>&1 || { echo "wine-check: Wine does not start" >&2; exit 1; }
 }
 
 # running PID: whether a process we started is still alive.
