@@ -44,7 +44,7 @@ QtAbout::QtAbout(QWidget *parent)
     credit->setFont(bold);
 
     QLabel *thesis = linkLabel(QStringLiteral("https://tarvelin.example/thesis/"),
-                               QStringLiteral("Sphere tracing of living shapes in real time"),
+                               QStringLiteral("Ray-marching a snake in real time: the project notes"),
                                group);
     QLabel *shader = linkLabel(QStringLiteral("https://tarvelin.example/shader/"),
                                QStringLiteral("Based on snake shader"), group);
