@@ -1,5 +1,7 @@
 // Configuration mode end to end: the real program, started as the screen-saver host
 // starts it, on the test X server, driven with xdotool and looked at with import.
+#include "ChannelPeaks.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -85,15 +87,8 @@ bool showsSwatch(const QImage &image, const QColor &color, int width = 40, int r
 // A frame drawn through the filter: no channel the filter removes, some it keeps.
 bool drawnThroughFilter(const QImage &image, const QColor &filter)
 {
-    int peaks[3] = {0, 0, 0};
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            peaks[0] = qMax(peaks[0], qRed(pixel));
-            peaks[1] = qMax(peaks[1], qGreen(pixel));
-            peaks[2] = qMax(peaks[2], qBlue(pixel));
-        }
-    }
+    const ChannelPeaks found = channelPeaks(image);
+    const int peaks[3] = {found.red, found.green, found.blue};
     const int kept[3] = {filter.red(), filter.green(), filter.blue()};
     bool anyKept = false;
     for (int channel = 0; channel < 3; ++channel) {

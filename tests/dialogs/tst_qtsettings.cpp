@@ -1,5 +1,6 @@
 // The settings dialog: its window and widget tree, the colour's way from the swatch
 // button to the live preview and, on destruction only, to the settings file.
+#include "ChannelPeaks.h"
 #include "ModalDriver.h"
 #include "QtAbout.h"
 #include "QtPushButtonColor.h"
@@ -77,27 +78,6 @@ void pressColorButton(QtSettings &dialog, std::function<void(QColorDialog *)> ch
     onNextModal<QColorDialog>(choose);
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
-}
-
-struct ChannelPeaks
-{
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-};
-
-ChannelPeaks channelPeaks(const QImage &image)
-{
-    ChannelPeaks peaks;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            peaks.red = qMax(peaks.red, qRed(pixel));
-            peaks.green = qMax(peaks.green, qGreen(pixel));
-            peaks.blue = qMax(peaks.blue, qBlue(pixel));
-        }
-    }
-    return peaks;
 }
 
 QImage iconImage(const QIcon &icon)

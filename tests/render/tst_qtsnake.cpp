@@ -1,5 +1,7 @@
 #include "QtSnake.h"
 
+#include "ChannelPeaks.h"
+
 #include <QtTest>
 
 class TestQtSnake : public QObject
@@ -94,15 +96,8 @@ void TestQtSnake::colourFilterFromSettingsFile()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QImage frame = view.grabFramebuffer();
     QVERIFY(!frame.isNull());
-    int brightest[3] = {0, 0, 0};
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            const QRgb pixel = frame.pixel(x, y);
-            brightest[0] = qMax(brightest[0], qRed(pixel));
-            brightest[1] = qMax(brightest[1], qGreen(pixel));
-            brightest[2] = qMax(brightest[2], qBlue(pixel));
-        }
-    }
+    const ChannelPeaks peaks = channelPeaks(frame);
+    const int brightest[3] = {peaks.red, peaks.green, peaks.blue};
     for (int channel = 0; channel < 3; ++channel) {
         if (rgb[channel] == 0)
             QCOMPARE(brightest[channel], 0);
