@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Compares the working tree's scene shader with the one of revision REV (default HEAD):
+# processor time per frame, the two drawn in turn, and how closely the pictures agree.
+#   tools/bench/compare-shaders.sh [REV] [--rounds N] [--frames DIR] [--no-time] [--no-picture]
+# Without DISPLAY it draws on a virtual X display of its own.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${TARVELIN_BUILD_DIR:-$root/build}
+rev=HEAD
+if [[ $# -gt 0 && $1 != -* ]]; then
+    rev=$1
+    shift
+fi
+
+commit=$(git -C "$root" rev-parse --verify --quiet "$rev^{commit}") || {
+    echo "compare-shaders: no revision $rev" >&2
+    exit 2
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+baseline="$work/fragment-${commit:0:7}.glsl"
+git -C "$root" show "$commit:shaders/fragment.glsl" >"$baseline"
+
+[[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" --target tarvelin-compare-shaders >/dev/null
+
+run=("$build/bin/tarvelin-compare-shaders" "$baseline" "$root/shaders/fragment.glsl" "$@")
+if [[ -n ${DISPLAY:-} ]]; then
+    "${run[@]}"
+else
+    xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "${run[@]}"
+fi
