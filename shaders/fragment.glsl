@@ -21,6 +21,12 @@ uniform float iBlue;
 #define MAT_BODY 3.0
 #define MAT_EYE 4.0
 
+// Values that depend on iTime alone: main() sets them once per pixel, not once per distance.
+float headSwayAngle;
+float bodyPhase;
+float tongueOut;
+float tongueZigzag;
+
 // ---------------------------------------------------------------------------
 // Shared helpers
 
@@ -94,10 +100,19 @@ vec2 Hash22(vec2 p)
 // ---------------------------------------------------------------------------
 // The snake
 
+// The head sway at full strength, the body wave's phase and the tongue's motion.
+void SetFrameValues(float t)
+{
+    headSwayAngle = 0.1 * sin(0.3 * t);
+    bodyPhase = 0.3 * t;
+    tongueOut = S(0.7, 0.8, sin(1.5 * t));
+    tongueZigzag = 4.0 * (abs(fract(6.0 * t) - 0.5) - 0.25);
+}
+
 // The head and tongue turn slowly from side to side; the body from z = 1 back does not.
 vec3 HeadSway(vec3 p)
 {
-    p.xz *= Rot(0.1 * sin(0.3 * iTime) * S(1.0, 0.0, p.z));
+    p.xz *= Rot(headSwayAngle * S(1.0, 0.0, p.z));
     return p;
 }
 
@@ -112,10 +127,21 @@ float sdEye(vec3 h)
     return length(h - vec3(0.54, 0.265, -0.82)) - 0.35;
 }
 
+// sin(10 atan2(y, x)) without either call: the imaginary part of the tenth power of the
+// unit complex number x + iy.
+float RimWave(float x, float y)
+{
+    vec2 z = normalize(vec2(x, y));
+    vec2 z2 = vec2(z.x * z.x - z.y * z.y, 2.0 * z.x * z.y);
+    vec2 z4 = vec2(z2.x * z2.x - z2.y * z2.y, 2.0 * z2.x * z2.y);
+    vec2 z8 = vec2(z4.x * z4.x - z4.y * z4.y, 2.0 * z4.x * z4.y);
+    return z8.x * z2.y + z8.y * z2.x;
+}
+
 // One layer of overlapping scales, five cells per unit: (height, 0, cell).
 vec4 Scales(vec2 uv, float overlap, float skew, float point, float blur)
 {
-    const float waves = 10.0;
+    // The rim carries waves = 10 ripples (see RimWave).
     const float waveAmp = 0.02;
 
     vec2 cell = floor(5.0 * uv);
@@ -131,7 +157,7 @@ vec4 Scales(vec2 uv, float overlap, float skew, float point, float blur)
     for (int j = 0; j < 2; j++) {
         float x = g.x - float(j);
         vec2 q = vec2(x + overlap, 1.8 * (g.y - skew * x));
-        float wave = sin(waves * atan(q.x - w, q.y));
+        float wave = RimWave(q.y, q.x - w);
         float s = S(w, blur * w, length(q) + waveAmp * wave);
         s *= 1.0 + 0.1 * wave;
         s *= mix(1.0, 0.5 - x, 2.0 * overlap);
@@ -167,20 +193,21 @@ vec4 ScaleTex(vec2 uv, float overlap, float skew, float point, float blur)
 // (distance, scale cell); the cell is (0, 0) away from the surface.
 vec3 sdBody(vec3 p)
 {
-    float T = 0.3 * iTime;
     float neckFade = S(3.0, 10.0, p.z);
-    p.x += 4.0 * neckFade * sin(0.15 * p.z - T);
-    p.y += neckFade * sin(0.1 * p.z - T);
+    p.x += 4.0 * neckFade * sin(0.15 * p.z - bodyPhase);
+    p.y += neckFade * sin(0.1 * p.z - bodyPhase);
 
-    float A = atan(p.x, p.y);
-    float d = length(p.xy) - (0.86 + 0.6 * S(2.0, 15.0, p.z) - 0.01 * p.z);
+    float r = length(p.xy);
+    float d = r - (0.86 + 0.6 * S(2.0, 15.0, p.z) - 0.01 * p.z);
     d = max(0.8 - p.z, d);
 
     vec2 cell = vec2(0.0);
     // The scale texture is the costly part: only near the surface.
     if (d < 0.1) {
+        float A = atan(p.x, p.y);
         vec2 uv = vec2(-0.25 * p.z, A / 6.2832 + 0.5);
-        float f = 0.5 + 0.5 * sin(A + 1.57);
+        // sin(A + 1.57) from the point itself: sin A cos 1.57 + cos A sin 1.57.
+        float f = 0.5 + 0.5 * dot(p.xy, vec2(0.000796327, 0.999999683)) / max(r, 1e-6);
         float a = S(0.1, 0.4, f);
         uv.y = 1.0 - abs(2.0 * uv.y - 1.0);
         uv.y = 0.4 * uv.y * (uv.y - 0.2);
@@ -251,12 +278,11 @@ float sdHead(vec3 p)
 
 float sdTongue(vec3 p)
 {
-    float T = 3.0 * iTime;
-    float inOut = S(0.7, 0.8, sin(0.5 * T));
+    float inOut = tongueOut;
     if (p.z > -2.0 || inOut == 0.0)
         return MAX_DIST;
 
-    float zigzag = 4.0 * (abs(fract(2.0 * T) - 0.5) - 0.25);
+    float zigzag = tongueZigzag;
     const float tongueLength = 2.5;
 
     vec3 q = p + vec3(0.0, 0.27, 2.0);
@@ -415,6 +441,7 @@ void main()
 {
     vec2 iResolution = vec2(iWidth, iHeight);
     vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution) / iHeight;
+    SetFrameValues(iTime);
 
     vec3 col = Render(uv, iTime);
     col *= 1.5;
