@@ -16,6 +16,12 @@ uniform float iBlue;
 #define MAX_DIST 60.0
 #define SURF_DIST 0.01
 #define CAM_MOVE 1.0
+// The body's scale texture exists only nearer than this to the plain tube.
+#define SCALES_NEAR 0.1
+// The march takes its cheap distance while the head and tongue are farther than this.
+#define HEAD_FAR 1.0
+// How many times a ray may go from the cheap distance to the full one and back.
+#define MARCH_STRETCHES 3
 
 #define MAT_TONGUE 1.0
 #define MAT_BODY 3.0
@@ -190,20 +196,38 @@ vec4 ScaleTex(vec2 uv, float overlap, float skew, float point, float blur)
     return a.x < b.x ? a : b;
 }
 
-// (distance, scale cell); the cell is (0, 0) away from the surface.
-vec3 sdBody(vec3 p)
+// A point in the body's own frame, which the travelling wave carries along with the body.
+vec3 BodyWave(vec3 p)
 {
     float neckFade = S(3.0, 10.0, p.z);
     p.x += 4.0 * neckFade * sin(0.15 * p.z - bodyPhase);
     p.y += neckFade * sin(0.1 * p.z - bodyPhase);
+    return p;
+}
 
-    float r = length(p.xy);
-    float d = r - (0.86 + 0.6 * S(2.0, 15.0, p.z) - 0.01 * p.z);
-    d = max(0.8 - p.z, d);
+// The plain tube with its flat front end, in the body's frame.
+float sdTube(vec3 p)
+{
+    float d = length(p.xy) - (0.86 + 0.6 * S(2.0, 15.0, p.z) - 0.01 * p.z);
+    return max(0.8 - p.z, d);
+}
+
+// The flattened belly, in the body's frame.
+float BellyOffset(vec3 p)
+{
+    return 0.2 * S(-0.4, -0.9, p.y);
+}
+
+// (distance, scale cell); the cell is (0, 0) away from the surface.
+vec3 sdBody(vec3 p)
+{
+    p = BodyWave(p);
+    float d = sdTube(p);
 
     vec2 cell = vec2(0.0);
     // The scale texture is the costly part: only near the surface.
-    if (d < 0.1) {
+    if (d < SCALES_NEAR) {
+        float r = length(p.xy);
         float A = atan(p.x, p.y);
         vec2 uv = vec2(-0.25 * p.z, A / 6.2832 + 0.5);
         // sin(A + 1.57) from the point itself: sin A cos 1.57 + cos A sin 1.57.
@@ -216,7 +240,7 @@ vec3 sdBody(vec3 p)
         cell = s.zw;
     }
 
-    d += 0.2 * S(-0.4, -0.9, p.y);
+    d += BellyOffset(p);
     return vec3(d, cell);
 }
 
@@ -246,10 +270,9 @@ float GetHeadScales(vec3 h, float mouth)
     return 0.06 * D;
 }
 
-float sdHead(vec3 p)
+// The head before its scale relief, in head space: (skin, eyes, mouth line, nostrils).
+vec4 HeadShape(vec3 h)
 {
-    vec3 h = HeadSpace(p);
-
     float d = sdSph(h, vec3(0.0, -0.05, 0.154), vec3(1.0, 1.0, 1.986), 1.14);
     d = smax(d, length(h - vec3(0.0, 7.89, 0.38)) - 8.7, 0.2);
     d = smax(d, length(h - vec3(0.0, -7.71, 1.37)) - 8.7, 0.15);
@@ -267,13 +290,28 @@ float sdHead(vec3 p)
     float mouth = length(vec2(h.y - cy, h.z + 0.71)) - 4.24;
     d += 0.03 * S(0.03, 0.0, abs(mouth)) * S(0.59, 0.0, h.z);
 
-    d += GetHeadScales(h, mouth);
-
-    d = min(d, e);
-
     float nostrils = length(vec2(h.z + 1.9 + h.x * h.x, h.y - 0.15)) - 0.05;
-    d = smax(d, -nostrils, 0.05);
-    return d;
+    return vec4(d, e, mouth, nostrils);
+}
+
+// The head from its shape and the relief raised on the skin.
+float HeadWithRelief(vec4 shape, float relief)
+{
+    float d = min(shape.x + relief, shape.y);
+    return smax(d, -shape.w, 0.05);
+}
+
+float sdHead(vec3 p)
+{
+    vec3 h = HeadSpace(p);
+    vec4 shape = HeadShape(h);
+    return HeadWithRelief(shape, GetHeadScales(h, shape.z));
+}
+
+// A lower bound of sdHead at a fraction of its cost: the relief never sinks below the skin.
+float sdHeadBound(vec3 p)
+{
+    return HeadWithRelief(HeadShape(HeadSpace(p)), 0.0);
 }
 
 float sdTongue(vec3 p)
@@ -304,6 +342,21 @@ float GetDist(vec3 P)
     return smin(d, sdBody(P).x, 0.13);
 }
 
+// The distance while far from every surface, and whether it may stand in for GetDist there.
+// Where the body alone decides and carries no scales it equals GetDist exactly; while the head
+// and tongue are farther than HEAD_FAR it is a lower bound, the head without its relief.
+float GetDistFar(vec3 P, out bool usable)
+{
+    vec3 q = HeadSway(P);
+    float d = min(0.7 * sdTongue(q), sdHeadBound(q));
+    vec3 b = BodyWave(P);
+    float tube = sdTube(b);
+    float body = tube + BellyOffset(b);
+    // 0.14 rather than the blend's 0.13: where smin's weight is surely zero it returns the body itself.
+    usable = tube >= SCALES_NEAR && (d >= HEAD_FAR || d >= body + 0.14);
+    return smin(d, body, 0.13);
+}
+
 // (material id, surface coordinates) for a point already turned by the head sway.
 vec3 GetMat(vec3 q)
 {
@@ -332,13 +385,51 @@ vec3 GetRayDir(vec2 uv, vec3 p, vec3 target, float zoom)
     return normalize(zoom * f + uv.x * r + uv.y * u);
 }
 
+// Sphere tracing in stretches. Away from every surface the cheap distance takes the steps;
+// wherever it is exact they are the very steps GetDist would take, and elsewhere it is used
+// only while the head is far, so the full distance takes over at the same places and the
+// hits land where they always did. A ray that grazes the body goes back to the cheap distance.
 float RayMarch(vec3 ro, vec3 rd)
 {
     float s = 0.0;
-    for (int i = 0; i < MAX_STEPS; i++) {
-        float h = GetDist(ro + s * rd);
-        s += h;
-        if (s > MAX_DIST || abs(h) < SURF_DIST)
+    int steps = 0;
+    bool done = false;
+    for (int stretch = 0; stretch < MARCH_STRETCHES; stretch++) {
+        for (int i = 0; i < MAX_STEPS; i++) {
+            bool usable;
+            float h = GetDistFar(ro + s * rd, usable);
+            if (!usable || steps >= MAX_STEPS)
+                break;
+            s += h;
+            steps++;
+            if (s > MAX_DIST) {
+                done = true;
+                break;
+            }
+        }
+        if (done)
+            break;
+
+        bool lastStretch = stretch == MARCH_STRETCHES - 1;
+        for (int i = 0; i < MAX_STEPS; i++) {
+            if (steps >= MAX_STEPS) {
+                done = true;
+                break;
+            }
+            vec3 p = ro + s * rd;
+            float h = GetDist(p);
+            s += h;
+            steps++;
+            if (s > MAX_DIST || abs(h) < SURF_DIST) {
+                done = true;
+                break;
+            }
+            bool usable;
+            GetDistFar(p, usable);
+            if (usable && !lastStretch)
+                break;
+        }
+        if (done)
             break;
     }
     return s;
