@@ -357,13 +357,10 @@ float GetDistFar(vec3 P, out bool usable)
     return smin(d, body, 0.13);
 }
 
-// (material id, surface coordinates) for a point already turned by the head sway.
-vec3 GetMat(vec3 q)
+// (material id, surface coordinates) for a point already turned by the head sway, from the
+// distances of its parts there: 0.7 sdTongue(q), sdHead(q) and sdBody(q).
+vec3 GetMat(vec3 q, float tongue, float head, vec3 body)
 {
-    float tongue = 0.7 * sdTongue(q);
-    float head = sdHead(q);
-    vec3 body = sdBody(q);
-
     if (tongue <= head && tongue <= body.x)
         return vec3(MAT_TONGUE, 0.0, 0.0);
     if (head <= body.x) {
@@ -435,29 +432,65 @@ float RayMarch(vec3 ro, vec3 rd)
     return s;
 }
 
-// Tetrahedral samples: the normal in xyz, the curvature (positive where convex) in w.
-vec4 GetNormalAndCurvature(vec3 p, float eps)
+// The corners of the sampling tetrahedron, then its centre twice.
+vec3 TetraTap(int i)
 {
-    vec2 e = vec2(1.0, -1.0);
-    float d1 = GetDist(p + eps * e.xyy);
-    float d2 = GetDist(p + eps * e.yyx);
-    float d3 = GetDist(p + eps * e.yxy);
-    float d4 = GetDist(p + eps * e.xxx);
-    vec3 n = normalize(d1 * e.xyy + d2 * e.yyx + d3 * e.yxy + d4 * e.xxx);
-    float c = (d1 + d2 + d3 + d4 - 4.0 * GetDist(p)) / (4.0 * eps);
-    return vec4(n, c);
+    if (i == 0)
+        return vec3(1.0, -1.0, -1.0);
+    if (i == 1)
+        return vec3(-1.0, -1.0, 1.0);
+    if (i == 2)
+        return vec3(-1.0, 1.0, -1.0);
+    if (i == 3)
+        return vec3(1.0, 1.0, 1.0);
+    return vec3(0.0);
+}
+
+// Tetrahedral samples: the normal in xyz, the curvature (positive where convex) in w; and the
+// material at the hit. All six evaluations share one loop, so that where every pixel of a group
+// missed, the group leaves it at once instead of paying for each evaluation.
+vec4 GetNormalAndCurvature(vec3 p, float eps, out vec3 mat)
+{
+    vec3 q = HeadSway(p);
+    vec3 n = vec3(0.0);
+    float corners = 0.0;
+    float centre = 0.0;
+    mat = vec3(0.0);
+    for (int i = 0; i < 6; i++) {
+        // Five samples of GetDist, then the parts at the swayed point for the material.
+        vec3 k = TetraTap(i);
+        vec3 at = p + eps * k;
+        vec3 swayed = HeadSway(at);
+        if (i == 5) {
+            at = q;
+            swayed = q;
+        }
+        float tongue = 0.7 * sdTongue(swayed);
+        float head = sdHead(swayed);
+        vec3 body = sdBody(at);
+        float d = smin(min(tongue, head), body.x, 0.13);
+        if (i < 4) {
+            n += d * k;
+            corners += d;
+        } else if (i == 4) {
+            centre = d;
+        } else {
+            mat = GetMat(q, tongue, head, body);
+        }
+    }
+    return vec4(normalize(n), (corners - 4.0 * centre) / (4.0 * eps));
 }
 
 vec4 Material(vec3 ro, vec3 rd, float d)
 {
     vec3 p = ro + d * rd;
     float eps = mix(0.01, 0.03, S(8.0, 20.0, d));
-    vec4 nc = GetNormalAndCurvature(p, eps);
+    vec3 mat;
+    vec4 nc = GetNormalAndCurvature(p, eps, mat);
     vec3 n = nc.xyz;
     float c = nc.w;
 
     vec3 q = HeadSway(p);
-    vec3 mat = GetMat(q);
 
     float L = (0.5 + 0.5 * n.y) * (1.0 - max(0.0, 0.3 - c));
     vec3 h = normalize(vec3(1.0) - rd);
