@@ -432,7 +432,7 @@ float RayMarch(vec3 ro, vec3 rd)
     return s;
 }
 
-// The corners of the sampling tetrahedron, then its centre twice.
+// The corners of the sampling tetrahedron, then its centre.
 vec3 TetraTap(int i)
 {
     if (i == 0)
@@ -447,8 +447,8 @@ vec3 TetraTap(int i)
 }
 
 // Tetrahedral samples: the normal in xyz, the curvature (positive where convex) in w; and the
-// material at the hit. All six evaluations share one loop, so that where every pixel of a group
-// missed, the group leaves it at once instead of paying for each evaluation.
+// material at the hit. The five evaluations share one loop, so that where every pixel of a group
+// missed, the group leaves it at once instead of paying for each of them.
 vec4 GetNormalAndCurvature(vec3 p, float eps, out vec3 mat)
 {
     vec3 q = HeadSway(p);
@@ -456,25 +456,21 @@ vec4 GetNormalAndCurvature(vec3 p, float eps, out vec3 mat)
     float corners = 0.0;
     float centre = 0.0;
     mat = vec3(0.0);
-    for (int i = 0; i < 6; i++) {
-        // Five samples of GetDist, then the parts at the swayed point for the material.
+    for (int i = 0; i < 5; i++) {
         vec3 k = TetraTap(i);
         vec3 at = p + eps * k;
-        vec3 swayed = HeadSway(at);
-        if (i == 5) {
-            at = q;
-            swayed = q;
-        }
-        float tongue = 0.7 * sdTongue(swayed);
-        float head = sdHead(swayed);
+        float tongue = 0.7 * sdTongue(HeadSway(at));
+        float head = sdHead(HeadSway(at));
         vec3 body = sdBody(at);
         float d = smin(min(tongue, head), body.x, 0.13);
         if (i < 4) {
             n += d * k;
             corners += d;
-        } else if (i == 4) {
-            centre = d;
         } else {
+            centre = d;
+            // The material wants the body at q, not p; they differ only where the head sways
+            // (z < 1), where the body's cell leaves no trace (no band before z = 2) and the
+            // body is too far from the eyes and the tongue to change which part wins.
             mat = GetMat(q, tongue, head, body);
         }
     }
