@@ -375,6 +375,7 @@ void TestPreview::endsCleanlyOnSignal_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM, as XScreenSaver stops its programs") << SIGTERM;
     QTest::newRow("SIGINT, as a terminal's Ctrl+C") << SIGINT;
+    QTest::newRow("SIGHUP, as a closed terminal or a logout") << SIGHUP;
 }
 
 void TestPreview::endsCleanlyOnSignal()
