@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QShowEvent>
 #include <QThread>
+#include <QTimerEvent>
 #include <QTimer>
 #include <QtMath>
 
@@ -72,12 +73,16 @@ void QtPreview::showEvent(QShowEvent *event)
         // The host's window came after ours was made, when moving in could not work.
         attachToHost();
     }
-    startTimer(hostCheckIntervalMs, Qt::CoarseTimer);
+    m_hostCheck.start(hostCheckIntervalMs, Qt::CoarseTimer, this);
 }
 
 void QtPreview::timerEvent(QTimerEvent *event)
 {
-    QtSnake::timerEvent(event);
+    // The view's repaint ticks are not a reason to look for the host.
+    if (event->timerId() != m_hostCheck.timerId()) {
+        QtSnake::timerEvent(event);
+        return;
+    }
     if (!HostWindow::exists(m_hostWindow))
         QCoreApplication::quit();
 }

@@ -3,6 +3,8 @@
 #include "HostWindow.h"
 #include "QtSnake.h"
 
+#include <QBasicTimer>
+
 // The live picture inside the screen-saver host's preview window: a frameless child
 // of the host's window, as large as its client area; ends the program once the host
 // window is gone. It takes no input.
@@ -28,4 +30,6 @@ private:
     void leaveUnseen();
 
     const HostWindow::Handle m_hostWindow;
+    // Asking the window system about the host costs round trips: once a second is enough.
+    QBasicTimer m_hostCheck;
 };

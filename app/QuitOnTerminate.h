@@ -6,8 +6,8 @@
 class QSocketNotifier;
 
 // Hosts such as XScreenSaver stop their programs with SIGTERM; while an object of this
-// class lives, SIGTERM and SIGINT quit the event loop instead of killing the process,
-// so windows are destroyed and the exit code is 0. Meant to exist once per process.
+// class lives, SIGTERM, SIGINT and SIGHUP quit the event loop instead of killing the
+// process, so windows are destroyed and the exit code is 0. Meant to exist once per process.
 class QuitOnTerminate : public QObject
 {
     Q_OBJECT

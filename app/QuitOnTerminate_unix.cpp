@@ -13,7 +13,10 @@ namespace {
 // then reads like any other input.
 int s_signalPipe[2] = {-1, -1};
 
-constexpr int quittingSignals[] = {SIGTERM, SIGINT};
+// SIGHUP comes when the terminal closes or the user logs out; it ends us as cleanly as
+// the others, so a colour chosen in the dialog is still stored. SIGQUIT keeps its
+// default, the way to get a core dump.
+constexpr int quittingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int)
 {

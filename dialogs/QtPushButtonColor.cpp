@@ -39,5 +39,7 @@ void QtPushButtonColor::mousePressEvent(QMouseEvent *event)
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_color = dialog.currentColor();
+    // Nothing else repaints the button until the pointer next passes over it.
+    update();
     emit colorChanged(m_color);
 }

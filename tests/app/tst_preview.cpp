@@ -15,8 +15,8 @@ namespace {
 
 // Start-up, the shader build and a first frame on a busy machine with software OpenGL.
 constexpr int startBoundMs = 30000;
-// The host is checked at every 25 ms repaint and every second.
-constexpr int hostGoneBoundMs = 1500;
+// The host is checked once a second; a busy machine may be late by a frame or two.
+constexpr int hostGoneBoundMs = 2500;
 
 const QRect hostGeometry(100, 80, 160, 120);
 // Pure blue: wherever the host shows through, the red-filtered scene cannot be.
@@ -375,6 +375,7 @@ void TestPreview::endsCleanlyOnSignal_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM, as XScreenSaver stops its programs") << SIGTERM;
     QTest::newRow("SIGINT, as a terminal's Ctrl+C") << SIGINT;
+    QTest::newRow("SIGHUP, as a closed terminal or a logout") << SIGHUP;
 }
 
 void TestPreview::endsCleanlyOnSignal()

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -52,6 +53,7 @@ private slots:
     void paintsSwatchInsideFrame();
     void acceptedColourIsStoredAndAnnounced_data();
     void acceptedColourIsStoredAndAnnounced();
+    void swatchOnScreenFollowsAcceptedColour();
     void unchangedColourIsAnnouncedToo();
     void rejectedDialogChangesNothing_data();
     void rejectedDialogChangesNothing();
@@ -137,6 +139,31 @@ void TestQtPushButtonColor::acceptedColourIsStoredAndAnnounced()
     QTest::mousePress(&button, mouseButton);
     QTest::mouseRelease(&button, mouseButton);
     QCOMPARE(offered, pickedColor);
+}
+
+// What the window system shows, not a fresh rendering of the widget: the swatch must be
+// repainted without waiting for the pointer, a release or a change of focus.
+void TestQtPushButtonColor::swatchOnScreenFollowsAcceptedColour()
+{
+    QtPushButtonColor button(startColor, nullptr);
+    button.setFocusPolicy(Qt::NoFocus);
+    button.setGeometry(0, 0, 75, 23);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    const auto shownCentre = [&button] {
+        return button.screen()->grabWindow(button.winId()).toImage().pixelColor(37, 11).rgb();
+    };
+    QTRY_COMPARE(shownCentre(), startColor.rgb());
+
+    onNextModal<QColorDialog>([&](QColorDialog *dialog) {
+        // Away from the button, so that closing the dialog exposes nothing of it.
+        dialog->move(400, 300);
+        dialog->setCurrentColor(pickedColor);
+        dialog->accept();
+    });
+    QTest::mousePress(&button, Qt::LeftButton);
+    QTRY_COMPARE(shownCentre(), pickedColor.rgb());
+    QTest::mouseRelease(&button, Qt::LeftButton);
 }
 
 void TestQtPushButtonColor::unchangedColourIsAnnouncedToo()

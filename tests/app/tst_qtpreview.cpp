@@ -1,0 +1,72 @@
+// The preview window inside this process, with host windows the test makes on the X
+// server: when it looks for its host and when it moves in.
+#include "QtPreview.h"
+#include "XServer.h"
+
+#include <QtTest>
+
+namespace {
+
+const QRect hostGeometry(40, 30, 48, 32);
+constexpr quint32 hostBackground = 0x0000ff;
+// The host check runs once a second; this leaves room for a busy machine.
+constexpr int hostCheckBoundMs = 5000;
+
+// Runs the event loop until the application quits or the bound passes; true on a quit.
+bool quitsWithin(int boundMs)
+{
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    fallback.start(boundMs);
+    return QCoreApplication::exec() == 0;
+}
+
+} // namespace
+
+class TestQtPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void onlyItsOwnTimerChecksTheHost();
+
+private:
+    QScopedPointer<XServer> m_x;
+};
+
+void TestQtPreview::initTestCase()
+{
+    m_x.reset(new XServer);
+    QVERIFY2(m_x->isValid(), "no X server in DISPLAY");
+}
+
+// A gone host ends the preview at the next host check, not at a repaint tick.
+void TestQtPreview::onlyItsOwnTimerChecksTheHost()
+{
+    XServer &x = *m_x;
+    const xcb_window_t host = x.newId();
+    x.createWindow(host, hostGeometry, hostBackground);
+    QtPreview preview(QString::number(host));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(x.parent(xcb_window_t(preview.winId())), host);
+
+    x.destroy(host);
+    // Ticks of another timer of the widget, as its repaint timer gives them.
+    const int otherTimer = preview.startTimer(3600000);
+    QTimer::singleShot(0, &preview, [&preview, otherTimer] {
+        for (int tick = 0; tick < 40; ++tick) {
+            QTimerEvent event(otherTimer);
+            QCoreApplication::sendEvent(&preview, &event);
+        }
+        QTimer::singleShot(0, &preview, [] { QCoreApplication::exit(1); });
+    });
+    QVERIFY2(QCoreApplication::exec() != 0, "a timer other than the host check looked for the host");
+
+    QVERIFY2(quitsWithin(hostCheckBoundMs), "the host check did not notice the host had gone");
+}
+
+QTEST_MAIN(TestQtPreview)
+#include "tst_qtpreview.moc"
