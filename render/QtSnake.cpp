@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <QSettings>
 #include <QTimerEvent>
@@ -35,13 +36,20 @@ QtSnake::QtSnake(QWidget *parent)
 
 QtSnake::~QtSnake()
 {
-    // Buffer objects and the program belong to this widget's context.
-    if (context())
-        makeCurrent();
-    m_program.reset();
+    cleanup();
+    // The base destroys the context after this part of the object is gone.
+    disconnect(m_contextConnection);
     m_geometry.reset();
-    if (context())
-        doneCurrent();
+}
+
+void QtSnake::cleanup()
+{
+    if (!m_program)
+        return;
+    makeCurrent();
+    m_program.reset();
+    m_geometry->destroy();
+    doneCurrent();
 }
 
 QColor QtSnake::color() const
@@ -101,12 +109,16 @@ float QtSnake::animationTime() const
 
 void QtSnake::timerEvent(QTimerEvent *event)
 {
-    QOpenGLWidget::timerEvent(event);
-    update();
+    if (event->timerId() == m_repaintTimer.timerId())
+        update();
+    else
+        QOpenGLWidget::timerEvent(event);
 }
 
 void QtSnake::initializeGL()
 {
+    // Each context is new, so this connection never doubles.
+    m_contextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &QtSnake::cleanup);
     initializeOpenGLFunctions();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -117,7 +129,8 @@ void QtSnake::initializeGL()
     m_geometry->initialize();
     setupProjection();
     initShaders();
-    startTimer(repaintIntervalMs, Qt::CoarseTimer);
+    // Starting an active QBasicTimer restarts it: a new context adds no second timer.
+    m_repaintTimer.start(repaintIntervalMs, Qt::CoarseTimer, this);
 }
 
 void QtSnake::setupProjection()
@@ -137,7 +150,6 @@ void QtSnake::initShaders()
     const bool built = m_program->create()
         && m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
         && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
-        && m_program->bind()
         && m_program->link();
     if (built)
         return;
@@ -161,7 +173,9 @@ void QtSnake::resizeGL(int width, int height)
 void QtSnake::paintGL()
 {
     const QSize pixels = pixelSize();
-    if (m_program->isLinked()) {
+    const bool linked = m_program && m_program->isLinked();
+    if (linked) {
+        m_program->bind();
         m_program->setUniformValue("iHeight", float(pixels.height()));
         m_program->setUniformValue("iTime", animationTime());
         m_program->setUniformValue("iWidth", float(pixels.width()));
@@ -175,4 +189,6 @@ void QtSnake::paintGL()
     ::glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     ::glPopMatrix();
+    if (linked)
+        m_program->release();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QOpenGLFunctions>
@@ -44,6 +45,9 @@ protected:
 private:
     void loadSettings();
     void initShaders();
+    // Frees every GL object while its context is still current: the context goes when the
+    // view moves to another window, and initializeGL follows in a new one.
+    void cleanup();
     void setupProjection();
     // GL works in device pixels, which differ from the widget's size above a ratio of 1.
     QSize pixelSize() const;
@@ -56,4 +60,6 @@ private:
     QScopedPointer<QvGeometry> m_geometry;
     QScopedPointer<QOpenGLShaderProgram> m_program;
     std::optional<float> m_frozenTime;
+    QBasicTimer m_repaintTimer;
+    QMetaObject::Connection m_contextConnection;
 };

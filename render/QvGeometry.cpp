@@ -14,8 +14,7 @@ QvGeometry::QvGeometry(QObject *parent)
 
 QvGeometry::~QvGeometry()
 {
-    m_indexBuffer->destroy();
-    m_vertexBuffer->destroy();
+    QvGeometry::destroy();
     m_vertexBuffer.reset();
     m_indexBuffer.reset();
 }
@@ -25,6 +24,13 @@ void QvGeometry::initialize()
     m_indexBuffer->create();
     m_vertexBuffer->create();
     fillBuffers();
+}
+
+void QvGeometry::destroy()
+{
+    m_indexBuffer->destroy();
+    m_vertexBuffer->destroy();
+    m_indexCount = 0;
 }
 
 void QvGeometry::draw()

@@ -15,9 +15,11 @@ public:
     explicit QvGeometry(QObject *parent);
     ~QvGeometry() override;
 
-    // Both need the context current in which the shape is drawn.
+    // All three need the context current in which the shape is drawn. destroy() frees the
+    // buffer objects before their context goes; initialize() may then run in a new one.
     virtual void draw();
     virtual void initialize();
+    virtual void destroy();
 
 protected:
     // Uploads the shape; called by initialize() once the buffer objects exist.

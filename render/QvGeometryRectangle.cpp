@@ -28,6 +28,12 @@ QvGeometryRectangle::~QvGeometryRectangle()
     m_texCoordBuffer.reset();
 }
 
+void QvGeometryRectangle::destroy()
+{
+    m_texCoordBuffer->destroy();
+    QvGeometry::destroy();
+}
+
 void QvGeometryRectangle::initialize()
 {
     m_texCoordBuffer->create();

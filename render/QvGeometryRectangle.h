@@ -21,6 +21,7 @@ public:
 
     void draw() override;
     void initialize() override;
+    void destroy() override;
 
 protected:
     void fillBuffers() override;

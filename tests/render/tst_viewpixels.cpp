@@ -12,6 +12,7 @@ private slots:
     void initTestCase();
     void rectangleCoversEveryDevicePixel_data();
     void rectangleCoversEveryDevicePixel();
+    void sceneSurvivesMoveToAnotherWindow();
 };
 
 namespace {
@@ -35,6 +36,30 @@ int worstPixelError(const QImage &frame)
     }
     return worst;
 }
+
+// Counts how often it is set up and which timers reach it.
+class ProbeView : public QtSnake
+{
+public:
+    using QtSnake::QtSnake;
+
+    int initializations = 0;
+    int timerEvents = 0;
+    QSet<int> timerIds;
+
+protected:
+    void initializeGL() override
+    {
+        ++initializations;
+        QtSnake::initializeGL();
+    }
+    void timerEvent(QTimerEvent *event) override
+    {
+        ++timerEvents;
+        timerIds.insert(event->timerId());
+        QtSnake::timerEvent(event);
+    }
+};
 
 } // namespace
 
@@ -70,6 +95,35 @@ void TestViewPixels::rectangleCoversEveryDevicePixel()
     QTRY_COMPARE(view.grabFramebuffer().size(), resizedTo * expectedRatio);
     const QImage frame = view.grabFramebuffer();
     QVERIFY2(worstPixelError(frame) <= 2, "the frame does not match the position gradient");
+}
+
+// A view moved into another window loses its context and must build everything anew in
+// the next one, without a second repaint timer.
+void TestViewPixels::sceneSurvivesMoveToAnotherWindow()
+{
+    QWidget second;
+    QWidget first;
+    auto *view = new ProbeView(&first);
+    view->resize(80, 60);
+    first.resize(view->size());
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    QVERIFY2(worstPixelError(view->grabFramebuffer()) <= 2, "the first window does not show the scene");
+    QCOMPARE(view->initializations, 1);
+
+    second.resize(view->size());
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    view->setParent(&second);
+    view->show();
+    QTRY_COMPARE(view->initializations, 2);
+    QVERIFY2(worstPixelError(view->grabFramebuffer()) <= 2, "the second window does not show the scene");
+
+    // Two timers of 25 ms would both have fired within a few intervals.
+    view->timerIds.clear();
+    view->timerEvents = 0;
+    QTRY_VERIFY(view->timerEvents >= 8);
+    QCOMPARE(view->timerIds.size(), 1);
 }
 
 QTEST_MAIN(TestViewPixels)
