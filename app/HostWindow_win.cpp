@@ -15,7 +15,21 @@ HWND toHwnd(HostWindow::Handle handle)
 
 void HostWindow::setParent(std::uintptr_t child, Handle host)
 {
-    ::SetParent(reinterpret_cast<HWND>(child), toHwnd(host));
+    const HWND window = reinterpret_cast<HWND>(child);
+    const HWND parent = toHwnd(host);
+    if (!::IsWindow(parent))
+        return;
+    // SetParent leaves the styles alone, and a pop-up with a parent is still a pop-up:
+    // placed in screen coordinates, activated on its own, not moved with the host. The
+    // style becomes a child's first, as Win32 asks, so the window is never a top-level
+    // pop-up inside another.
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    ::SetWindowLongPtrW(window, GWL_STYLE, (style & ~LONG_PTR(WS_POPUP)) | WS_CHILD);
+    ::SetParent(window, parent);
+    // A child's position counts from its parent's client area; the frame is recomputed
+    // for the new style.
+    ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 std::optional<HostWindow::Size> HostWindow::clientSize(Handle host)

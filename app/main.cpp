@@ -1,3 +1,4 @@
+#include "NativeOwner.h"
 #include "QtMain.h"
 #include "QtPreview.h"
 #include "QtSettings.h"
@@ -32,10 +33,21 @@ int runPreview(const QString &handleText)
     return QApplication::exec();
 }
 
-int runConfiguration()
+// The display settings start configuration as /c:HWND and expect that window to own the
+// dialog; /c alone, or a text that is no number, gives 0, which names no window.
+HostWindow::Handle configurationOwner(const QStringList &arguments)
+{
+    const QString first = arguments.value(1);
+    if (first.size() < 4 || first.at(2) != QLatin1Char(':'))
+        return 0;
+    return first.mid(3).toLongLong(nullptr, 10);
+}
+
+int runConfiguration(const QStringList &arguments)
 {
     // The dialog stores the colour filter when it is destroyed, at the end of this scope.
     QtSettings settings;
+    const NativeOwner owner(&settings, configurationOwner(arguments));
     settings.show();
     return QApplication::exec();
 }
@@ -56,5 +68,5 @@ int main(int argc, char *argv[])
     case ScreenSaverMode::Configuration:
         break;
     }
-    return runConfiguration();
+    return runConfiguration(arguments);
 }

@@ -1,107 +1,154 @@
 #!/usr/bin/env bash
 # Builds a static Qt 5.15 for 64-bit Windows (x86_64-w64-mingw32) from
-# Debian's own qtbase source package and installs it into the user's cache:
+# Debian's qtbase source package, unpacked with its patch series applied as
+# Debian builds it (the security fixes are among those patches), and installs
+# it into the user's cache:
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/tarvelin/qt5-mingw-static
-# Runs once; later calls return at once when that install already exists.
-# Takes about 25 minutes on two cores.
+# Later calls return at once while the installed Qt was built from the same
+# source version, patches and options; when any of them changes (a Debian
+# security update, say) the next call builds Qt again from scratch.
+# The first build takes about 35 minutes on two cores and 2.4 GB of disk.
 #
 # Usage: tools/windows/build-qt.sh [-j N]
+#        tools/windows/build-qt.sh --source    (prints what the installed Qt
+#                                               was built from)
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
-JOBS=$(nproc 2>/dev/null || echo 2)
-while [ $# -gt 0 ]; do
+jobs=$(nproc 2>/dev/null || echo 2)
+print_source=0
+while [[ $# -gt 0 ]]; do
     case "$1" in
-        -j) JOBS=$2; shift 2 ;;
-        -j*) JOBS=${1#-j}; shift ;;
-        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "build-qt.sh: unknown option $1" >&2; exit 2 ;;
+        -j) jobs=$2; shift 2 ;;
+        -j*) jobs=${1#-j}; shift ;;
+        --source) print_source=1; shift ;;
+        -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) die "unknown option $1" ;;
     esac
 done
 
-CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tarvelin"
-PREFIX="$CACHE/qt5-mingw-static"
-SRCDIR="$CACHE/qtbase-src"
-BUILDDIR="$CACHE/qtbase-build"
-STAMP="$PREFIX/.tarvelin-complete"
-TRIPLE=x86_64-w64-mingw32
+prefix=$TARVELIN_CACHE/qt5-mingw-static
+srcdir=$TARVELIN_CACHE/qtbase-src
+builddir=$TARVELIN_CACHE/qtbase-build
+stamp=$prefix/.tarvelin-complete
+# One line naming the source package version and its patch level; cross-build.sh
+# carries it into the executable's version information.
+source_note=$prefix/tarvelin-qt-source.txt
+triple=x86_64-w64-mingw32
+package=qtbase-opensource-src
 
-if [ -f "$STAMP" ] && [ -x "$PREFIX/bin/qmake" ]; then
-    echo "Static Qt for Windows already installed in $PREFIX"
+if [[ $print_source == 1 ]]; then
+    [[ -f $source_note ]] || die "no static Qt for Windows in $prefix yet"
+    cat "$source_note"
     exit 0
 fi
 
-SUDO=
-if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+# Debian's tarball lacks src/3rdparty/wintab, hence -no-feature-tabletevent.
+configure_options=(
+    -xplatform win32-g++ -device-option "CROSS_COMPILE=$triple-"
+    -opensource -confirm-license -release -static -static-runtime
+    -opengl desktop -no-direct2d
+    -nomake examples -nomake tests
+    -no-dbus -no-feature-network -no-feature-sql -no-feature-xml
+    -no-feature-concurrent -no-feature-printer -no-feature-tabletevent
+    -no-openssl -no-icu -no-freetype -no-fontconfig
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz
+)
 
-# --- packages ---------------------------------------------------------------
-PKGS="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 dpkg-dev make perl python3 xz-utils"
-missing=
-for p in $PKGS; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    $SUDO apt-get update
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
-fi
+need_packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 dpkg-dev make perl python3 xz-utils
 
 # Qt's threading needs the POSIX thread model of the mingw compilers.
 for tool in gcc g++; do
-    cur=$(readlink -f "/usr/bin/$TRIPLE-$tool")
-    want=$(readlink -f "/usr/bin/$TRIPLE-$tool-posix")
-    if [ "$cur" != "$want" ]; then
-        $SUDO update-alternatives --set "$TRIPLE-$tool" "/usr/bin/$TRIPLE-$tool-posix"
+    if [[ $(readlink -f "/usr/bin/$triple-$tool") != $(readlink -f "/usr/bin/$triple-$tool-posix") ]]; then
+        as_root update-alternatives --set "$triple-$tool" "/usr/bin/$triple-$tool-posix"
     fi
 done
 
-# --- source -----------------------------------------------------------------
 # apt-get source needs deb-src entries for the suites the binaries come from.
 if ! apt-get indextargets 2>/dev/null | grep -q '^Identifier: Sources'; then
-    echo "Adding deb-src entries for bookworm"
-    if [ -f /etc/apt/sources.list.d/debian.sources ] && grep -q '^Types: deb$' /etc/apt/sources.list.d/debian.sources; then
-        $SUDO sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources
+    echo "Adding deb-src entries for the configured Debian suites"
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]] && grep -q '^Types: deb$' /etc/apt/sources.list.d/debian.sources; then
+        as_root sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources
     else
         grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
             | sed 's/^deb /deb-src /' | sort -u \
-            | $SUDO tee /etc/apt/sources.list.d/tarvelin-deb-src.list >/dev/null
+            | as_root tee /etc/apt/sources.list.d/tarvelin-deb-src.list >/dev/null
     fi
-    $SUDO apt-get update
+    as_root apt-get update -qq
 fi
 
-mkdir -p "$CACHE/qtbase-debsrc"
-tarball=$(ls "$CACHE"/qtbase-debsrc/qtbase-opensource-src_*.orig.tar.* 2>/dev/null | head -n1 || true)
-if [ -z "$tarball" ]; then
-    (cd "$CACHE/qtbase-debsrc" && apt-get source --download-only qtbase-opensource-src)
-    tarball=$(ls "$CACHE"/qtbase-debsrc/qtbase-opensource-src_*.orig.tar.* | head -n1)
-fi
-echo "Qt source: $tarball"
+# The newest source version apt knows of, security updates included.
+newest_source_version() {
+    local version newest=
+    while read -r version; do
+        if [[ -z $newest ]] || dpkg --compare-versions "$version" gt "$newest"; then
+            newest=$version
+        fi
+    done < <(apt-cache showsrc --only-source "$package" | sed -n 's/^Version: //p')
+    [[ -n $newest ]] || die "apt knows no source package $package"
+    echo "$newest"
+}
 
-if [ ! -f "$SRCDIR/configure" ]; then
-    rm -rf "$SRCDIR.tmp"
-    mkdir -p "$SRCDIR.tmp"
-    tar -xf "$tarball" -C "$SRCDIR.tmp" --strip-components=1
-    rm -rf "$SRCDIR"
-    mv "$SRCDIR.tmp" "$SRCDIR"
+# Fetches the source package and lets dpkg-source unpack it, which applies the
+# quilt series in debian/patches.
+unpack_source() {
+    local version=$1 fetch=$TARVELIN_CACHE/qtbase-fetch
+    rm -rf "$fetch"
+    mkdir -p "$fetch"
+    (cd "$fetch" && apt-get source -qq "$package=$version")
+    local unpacked
+    unpacked=$(find "$fetch" -mindepth 1 -maxdepth 1 -type d -name "$package-*")
+    [[ -n $unpacked && -f $unpacked/configure ]] || die "apt-get source left no unpacked $package in $fetch"
+    rm -rf "$srcdir"
+    mv "$unpacked" "$srcdir"
+    rm -rf "$fetch"
+}
+
+# The patches the series names, in order, without comments.
+series_patches() {
+    sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$srcdir/debian/patches/series"
+}
+
+# What decides the build's output: source version, every patch's text, options.
+# A change to any of them makes a new key and so a new build.
+build_key() {
+    {
+        echo "$version"
+        printf '%s\n' "${configure_options[@]}"
+        series_patches | while read -r patch _; do
+            echo "== $patch"
+            cat "$srcdir/debian/patches/$patch"
+        done
+    } | sha256sum | cut -d' ' -f1
+}
+
+version=$(newest_source_version)
+if [[ ! -f $srcdir/configure ]] || [[ $(dpkg-parsechangelog -l "$srcdir/debian/changelog" -S Version) != "$version" ]]; then
+    echo "Fetching $package $version"
+    unpack_source "$version"
 fi
 
-# --- configure and build ----------------------------------------------------
-# Debian's tarball lacks src/3rdparty/wintab, hence -no-feature-tabletevent.
-mkdir -p "$BUILDDIR"
-cd "$BUILDDIR"
-if [ ! -f "$BUILDDIR/.configured" ]; then
-    "$SRCDIR/configure" \
-        -prefix "$PREFIX" \
-        -xplatform win32-g++ -device-option CROSS_COMPILE=$TRIPLE- \
-        -opensource -confirm-license -release -static -static-runtime \
-        -opengl desktop -no-direct2d \
-        -nomake examples -nomake tests \
-        -no-dbus -no-feature-network -no-feature-sql -no-feature-xml \
-        -no-feature-concurrent -no-feature-printer -no-feature-tabletevent \
-        -no-openssl -no-icu -no-freetype -no-fontconfig \
-        -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz
-    touch "$BUILDDIR/.configured"
+# dpkg-source records what it applied; a partly applied series is no source to ship.
+if ! diff <(series_patches | cut -d' ' -f1) "$srcdir/.pc/applied-patches" >/dev/null; then
+    die "the patch series of $srcdir is not fully applied (compare debian/patches/series with .pc/applied-patches)"
 fi
-make -j"$JOBS"
-make install
-touch "$STAMP"
-echo "Static Qt for Windows installed in $PREFIX"
+key=$(build_key)
+patch_count=$(series_patches | wc -l)
+
+if [[ -f $stamp && -x $prefix/bin/qmake && $(cat "$stamp") == "$key" ]]; then
+    echo "Static Qt for Windows already installed in $prefix: $(cat "$source_note")"
+    exit 0
+fi
+
+if [[ ! -f $builddir/.configured || $(cat "$builddir/.configured") != "$key" ]]; then
+    echo "Building Qt from $package $version with its $patch_count Debian patches"
+    rm -rf "$builddir" "$prefix"
+    mkdir -p "$builddir"
+    (cd "$builddir" && "$srcdir/configure" -prefix "$prefix" "${configure_options[@]}")
+    echo "$key" >"$builddir/.configured"
+fi
+make -C "$builddir" -j"$jobs"
+make -C "$builddir" install
+echo "Qt $package $version, $patch_count Debian patches applied" >"$source_note"
+echo "$key" >"$stamp"
+echo "Static Qt for Windows installed in $prefix: $(cat "$source_note")"
