@@ -21,7 +21,7 @@ uniform float iBlue;
 // The march takes its cheap distance while the head and tongue are farther than this.
 #define HEAD_FAR 1.0
 // How many times a ray may go from the cheap distance to the full one and back.
-#define MARCH_STRETCHES 3
+#define MARCH_STRETCHES 4
 
 #define MAT_TONGUE 1.0
 #define MAT_BODY 3.0
@@ -342,18 +342,41 @@ float GetDist(vec3 P)
     return smin(d, sdBody(P).x, 0.13);
 }
 
-// The distance while far from every surface, and whether it may stand in for GetDist there.
-// Where the body alone decides and carries no scales it equals GetDist exactly; while the head
-// and tongue are farther than HEAD_FAR it is a lower bound, the head without its relief.
-float GetDistFar(vec3 P, out bool usable)
+// The tongue and the head without its relief: never farther away than the two really are.
+float HeadSideBound(vec3 P)
 {
     vec3 q = HeadSway(P);
-    float d = min(0.7 * sdTongue(q), sdHeadBound(q));
+    return min(0.7 * sdTongue(q), sdHeadBound(q));
+}
+
+// Whether GetDist may leave the head's relief out: where the head side is far enough from the
+// body that smin's weight is surely zero (0.14 rather than the blend's 0.13) it returns the body
+// itself, and while the head and tongue are farther than HEAD_FAR their lower bound only
+// shortens steps where no surface is near.
+bool HeadStandsAside(float headSide, float body)
+{
+    return headSide >= HEAD_FAR || headSide >= body + 0.14;
+}
+
+// The distance away from every surface, with the plain tube for the body, and whether it may
+// stand in for GetDist there.
+float GetDistFar(vec3 P, out bool usable)
+{
+    float d = HeadSideBound(P);
     vec3 b = BodyWave(P);
     float tube = sdTube(b);
     float body = tube + BellyOffset(b);
-    // 0.14 rather than the blend's 0.13: where smin's weight is surely zero it returns the body itself.
-    usable = tube >= SCALES_NEAR && (d >= HEAD_FAR || d >= body + 0.14);
+    usable = tube >= SCALES_NEAR && HeadStandsAside(d, body);
+    return smin(d, body, 0.13);
+}
+
+// The distance near the body but away from the head, with the body's scales, and whether it
+// may stand in for GetDist there.
+float GetDistBody(vec3 P, out bool usable)
+{
+    float d = HeadSideBound(P);
+    float body = sdBody(P).x;
+    usable = HeadStandsAside(d, body);
     return smin(d, body, 0.13);
 }
 
@@ -382,16 +405,18 @@ vec3 GetRayDir(vec2 uv, vec3 p, vec3 target, float zoom)
     return normalize(zoom * f + uv.x * r + uv.y * u);
 }
 
-// Sphere tracing in stretches. Away from every surface the cheap distance takes the steps;
-// wherever it is exact they are the very steps GetDist would take, and elsewhere it is used
-// only while the head is far, so the full distance takes over at the same places and the
-// hits land where they always did. A ray that grazes the body goes back to the cheap distance.
+// Sphere tracing in stretches, each with three distances from the cheapest on: away from
+// every surface, near the body alone, and near the head. Wherever a cheaper distance is exact
+// its steps are the very steps GetDist would take; elsewhere it is used only while the head is
+// far, so the full distance takes over at the same places and the hits land where they always
+// did. A ray that passes a surface goes back to the cheaper distances in the next stretch.
 float RayMarch(vec3 ro, vec3 rd)
 {
     float s = 0.0;
     int steps = 0;
     bool done = false;
     for (int stretch = 0; stretch < MARCH_STRETCHES; stretch++) {
+        bool lastStretch = stretch == MARCH_STRETCHES - 1;
         for (int i = 0; i < MAX_STEPS; i++) {
             bool usable;
             float h = GetDistFar(ro + s * rd, usable);
@@ -407,7 +432,32 @@ float RayMarch(vec3 ro, vec3 rd)
         if (done)
             break;
 
-        bool lastStretch = stretch == MARCH_STRETCHES - 1;
+        bool farAgain = false;
+        for (int i = 0; i < MAX_STEPS; i++) {
+            if (steps >= MAX_STEPS) {
+                done = true;
+                break;
+            }
+            vec3 p = ro + s * rd;
+            bool usable;
+            float h = GetDistBody(p, usable);
+            if (!usable)
+                break;
+            s += h;
+            steps++;
+            if (s > MAX_DIST || abs(h) < SURF_DIST) {
+                done = true;
+                break;
+            }
+            GetDistFar(p, farAgain);
+            if (farAgain && !lastStretch)
+                break;
+        }
+        if (done)
+            break;
+        if (farAgain && !lastStretch)
+            continue;
+
         for (int i = 0; i < MAX_STEPS; i++) {
             if (steps >= MAX_STEPS) {
                 done = true;
@@ -421,9 +471,9 @@ float RayMarch(vec3 ro, vec3 rd)
                 done = true;
                 break;
             }
-            bool usable;
-            GetDistFar(p, usable);
-            if (usable && !lastStretch)
+            bool headAside;
+            GetDistBody(p, headAside);
+            if (headAside && !lastStretch)
                 break;
         }
         if (done)
