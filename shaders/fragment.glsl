@@ -342,42 +342,44 @@ float GetDist(vec3 P)
     return smin(d, sdBody(P).x, 0.13);
 }
 
-// The tongue and the head without its relief: never farther away than the two really are.
-float HeadSideBound(vec3 P)
+// The tongue (x) and the head without its relief (y), which is never farther away than the
+// head really is.
+vec2 HeadSideBound(vec3 P)
 {
     vec3 q = HeadSway(P);
-    return min(0.7 * sdTongue(q), sdHeadBound(q));
+    return vec2(0.7 * sdTongue(q), sdHeadBound(q));
 }
 
-// Whether GetDist may leave the head's relief out: where the head side is far enough from the
-// body that smin's weight is surely zero (0.14 rather than the blend's 0.13) it returns the body
-// itself, and while the head and tongue are farther than HEAD_FAR their lower bound only
-// shortens steps where no surface is near.
-bool HeadStandsAside(float headSide, float body)
+// Whether GetDist may leave the head's relief out. Where the tongue is nearer than the bare
+// head, it decides in the head's place; where the head side is far enough from the body that
+// smin's weight is surely zero (0.14 rather than the blend's 0.13) the body decides alone; and
+// while the head is farther than HEAD_FAR its lower bound only shortens steps where no
+// surface is near.
+bool HeadStandsAside(vec2 headSide, float body)
 {
-    return headSide >= HEAD_FAR || headSide >= body + 0.14;
+    return headSide.y >= HEAD_FAR || headSide.x <= headSide.y || min(headSide.x, headSide.y) >= body + 0.14;
 }
 
-// The distance away from every surface, with the plain tube for the body, and whether it may
-// stand in for GetDist there.
+// The distance away from the body's scales and the head, with the plain tube for the body,
+// and whether it may stand in for GetDist there.
 float GetDistFar(vec3 P, out bool usable)
 {
-    float d = HeadSideBound(P);
+    vec2 headSide = HeadSideBound(P);
     vec3 b = BodyWave(P);
     float tube = sdTube(b);
     float body = tube + BellyOffset(b);
-    usable = tube >= SCALES_NEAR && HeadStandsAside(d, body);
-    return smin(d, body, 0.13);
+    usable = tube >= SCALES_NEAR && HeadStandsAside(headSide, body);
+    return smin(min(headSide.x, headSide.y), body, 0.13);
 }
 
 // The distance near the body but away from the head, with the body's scales, and whether it
 // may stand in for GetDist there.
 float GetDistBody(vec3 P, out bool usable)
 {
-    float d = HeadSideBound(P);
+    vec2 headSide = HeadSideBound(P);
     float body = sdBody(P).x;
-    usable = HeadStandsAside(d, body);
-    return smin(d, body, 0.13);
+    usable = HeadStandsAside(headSide, body);
+    return smin(min(headSide.x, headSide.y), body, 0.13);
 }
 
 // (material id, surface coordinates) for a point already turned by the head sway, from the
@@ -424,7 +426,7 @@ float RayMarch(vec3 ro, vec3 rd)
                 break;
             s += h;
             steps++;
-            if (s > MAX_DIST) {
+            if (s > MAX_DIST || abs(h) < SURF_DIST) {
                 done = true;
                 break;
             }
