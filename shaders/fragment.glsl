@@ -18,8 +18,10 @@ uniform float iBlue;
 #define CAM_MOVE 1.0
 // The body's scale texture exists only nearer than this to the plain tube.
 #define SCALES_NEAR 0.1
-// The march takes its cheap distance while the head and tongue are farther than this.
+// The march leaves the head's relief out while the head is farther than this, or than
+// HEAD_LEAVING once the ray moves away from it.
 #define HEAD_FAR 1.0
+#define HEAD_LEAVING 0.3
 // How many times a ray may go from the cheap distance to the full one and back.
 #define MARCH_STRETCHES 4
 
@@ -353,33 +355,33 @@ vec2 HeadSideBound(vec3 P)
 // Whether GetDist may leave the head's relief out. Where the tongue is nearer than the bare
 // head, it decides in the head's place; where the head side is far enough from the body that
 // smin's weight is surely zero (0.14 rather than the blend's 0.13) the body decides alone; and
-// while the head is farther than HEAD_FAR its lower bound only shortens steps where no
-// surface is near.
-bool HeadStandsAside(vec2 headSide, float body)
+// while the head is farther than headFar its lower bound only shortens steps where no surface
+// is near.
+bool HeadStandsAside(vec2 headSide, float body, float headFar)
 {
-    return headSide.y >= HEAD_FAR || headSide.x <= headSide.y || min(headSide.x, headSide.y) >= body + 0.14;
+    return headSide.y >= headFar || headSide.x <= headSide.y || min(headSide.x, headSide.y) >= body + 0.14;
 }
 
-// The distance away from the body's scales and the head, with the plain tube for the body,
-// and whether it may stand in for GetDist there.
-float GetDistFar(vec3 P, out bool usable)
+// Away from the body's scales and the head: the distance with the plain tube for the body (x)
+// and the bare head's bound (y); and whether the distance may stand in for GetDist there.
+vec2 GetDistFar(vec3 P, float headFar, out bool usable)
 {
     vec2 headSide = HeadSideBound(P);
     vec3 b = BodyWave(P);
     float tube = sdTube(b);
     float body = tube + BellyOffset(b);
-    usable = tube >= SCALES_NEAR && HeadStandsAside(headSide, body);
-    return smin(min(headSide.x, headSide.y), body, 0.13);
+    usable = tube >= SCALES_NEAR && HeadStandsAside(headSide, body, headFar);
+    return vec2(smin(min(headSide.x, headSide.y), body, 0.13), headSide.y);
 }
 
-// The distance near the body but away from the head, with the body's scales, and whether it
-// may stand in for GetDist there.
-float GetDistBody(vec3 P, out bool usable)
+// Near the body but away from the head: the distance with the body's scales (x) and the bare
+// head's bound (y); and whether the distance may stand in for GetDist there.
+vec2 GetDistBody(vec3 P, float headFar, out bool usable)
 {
     vec2 headSide = HeadSideBound(P);
     float body = sdBody(P).x;
-    usable = HeadStandsAside(headSide, body);
-    return smin(min(headSide.x, headSide.y), body, 0.13);
+    usable = HeadStandsAside(headSide, body, headFar);
+    return vec2(smin(min(headSide.x, headSide.y), body, 0.13), headSide.y);
 }
 
 // (material id, surface coordinates) for a point already turned by the head sway, from the
@@ -417,19 +419,24 @@ float RayMarch(vec3 ro, vec3 rd)
     float s = 0.0;
     int steps = 0;
     bool done = false;
+    // A ray that has passed the head may leave it sooner than one still closing in.
+    float headFar = HEAD_FAR;
+    float lastHead = MAX_DIST;
     for (int stretch = 0; stretch < MARCH_STRETCHES; stretch++) {
         bool lastStretch = stretch == MARCH_STRETCHES - 1;
         for (int i = 0; i < MAX_STEPS; i++) {
             bool usable;
-            float h = GetDistFar(ro + s * rd, usable);
+            vec2 h = GetDistFar(ro + s * rd, headFar, usable);
             if (!usable || steps >= MAX_STEPS)
                 break;
-            s += h;
+            s += h.x;
             steps++;
-            if (s > MAX_DIST || abs(h) < SURF_DIST) {
+            if (s > MAX_DIST || abs(h.x) < SURF_DIST) {
                 done = true;
                 break;
             }
+            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = h.y;
         }
         if (done)
             break;
@@ -442,16 +449,18 @@ float RayMarch(vec3 ro, vec3 rd)
             }
             vec3 p = ro + s * rd;
             bool usable;
-            float h = GetDistBody(p, usable);
+            vec2 h = GetDistBody(p, headFar, usable);
             if (!usable)
                 break;
-            s += h;
+            s += h.x;
             steps++;
-            if (s > MAX_DIST || abs(h) < SURF_DIST) {
+            if (s > MAX_DIST || abs(h.x) < SURF_DIST) {
                 done = true;
                 break;
             }
-            GetDistFar(p, farAgain);
+            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = h.y;
+            GetDistFar(p, headFar, farAgain);
             if (farAgain && !lastStretch)
                 break;
         }
@@ -474,7 +483,9 @@ float RayMarch(vec3 ro, vec3 rd)
                 break;
             }
             bool headAside;
-            GetDistBody(p, headAside);
+            float head = GetDistBody(p, headFar, headAside).y;
+            headFar = head > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = head;
             if (headAside && !lastStretch)
                 break;
         }
