@@ -18,10 +18,12 @@ uniform float iBlue;
 #define CAM_MOVE 1.0
 // The body's scale texture exists only nearer than this to the plain tube.
 #define SCALES_NEAR 0.1
-// The march takes its cheap distance while the head and tongue are farther than this.
-#define HEAD_FAR 1.0
+// The march leaves the head's relief out while the head is farther than this, or than
+// HEAD_LEAVING once the ray moves away from it.
+#define HEAD_FAR 0.7
+#define HEAD_LEAVING 0.3
 // How many times a ray may go from the cheap distance to the full one and back.
-#define MARCH_STRETCHES 3
+#define MARCH_STRETCHES 4
 
 #define MAT_TONGUE 1.0
 #define MAT_BODY 3.0
@@ -342,19 +344,44 @@ float GetDist(vec3 P)
     return smin(d, sdBody(P).x, 0.13);
 }
 
-// The distance while far from every surface, and whether it may stand in for GetDist there.
-// Where the body alone decides and carries no scales it equals GetDist exactly; while the head
-// and tongue are farther than HEAD_FAR it is a lower bound, the head without its relief.
-float GetDistFar(vec3 P, out bool usable)
+// The tongue (x) and the head without its relief (y), which is never farther away than the
+// head really is.
+vec2 HeadSideBound(vec3 P)
 {
     vec3 q = HeadSway(P);
-    float d = min(0.7 * sdTongue(q), sdHeadBound(q));
+    return vec2(0.7 * sdTongue(q), sdHeadBound(q));
+}
+
+// Whether GetDist may leave the head's relief out. Where the tongue is nearer than the bare
+// head, it decides in the head's place; where the head side is far enough from the body that
+// smin's weight is surely zero (0.14 rather than the blend's 0.13) the body decides alone; and
+// while the head is farther than headFar its lower bound only shortens steps where no surface
+// is near.
+bool HeadStandsAside(vec2 headSide, float body, float headFar)
+{
+    return headSide.y >= headFar || headSide.x <= headSide.y || min(headSide.x, headSide.y) >= body + 0.14;
+}
+
+// Away from the body's scales and the head: the distance with the plain tube for the body (x)
+// and the bare head's bound (y); and whether the distance may stand in for GetDist there.
+vec2 GetDistFar(vec3 P, float headFar, out bool usable)
+{
+    vec2 headSide = HeadSideBound(P);
     vec3 b = BodyWave(P);
     float tube = sdTube(b);
     float body = tube + BellyOffset(b);
-    // 0.14 rather than the blend's 0.13: where smin's weight is surely zero it returns the body itself.
-    usable = tube >= SCALES_NEAR && (d >= HEAD_FAR || d >= body + 0.14);
-    return smin(d, body, 0.13);
+    usable = tube >= SCALES_NEAR && HeadStandsAside(headSide, body, headFar);
+    return vec2(smin(min(headSide.x, headSide.y), body, 0.13), headSide.y);
+}
+
+// Near the body but away from the head: the distance with the body's scales (x) and the bare
+// head's bound (y); and whether the distance may stand in for GetDist there.
+vec2 GetDistBody(vec3 P, float headFar, out bool usable)
+{
+    vec2 headSide = HeadSideBound(P);
+    float body = sdBody(P).x;
+    usable = HeadStandsAside(headSide, body, headFar);
+    return vec2(smin(min(headSide.x, headSide.y), body, 0.13), headSide.y);
 }
 
 // (material id, surface coordinates) for a point already turned by the head sway, from the
@@ -382,32 +409,66 @@ vec3 GetRayDir(vec2 uv, vec3 p, vec3 target, float zoom)
     return normalize(zoom * f + uv.x * r + uv.y * u);
 }
 
-// Sphere tracing in stretches. Away from every surface the cheap distance takes the steps;
-// wherever it is exact they are the very steps GetDist would take, and elsewhere it is used
-// only while the head is far, so the full distance takes over at the same places and the
-// hits land where they always did. A ray that grazes the body goes back to the cheap distance.
+// Sphere tracing in stretches, each with three distances from the cheapest on: away from
+// every surface, near the body alone, and near the head. Wherever a cheaper distance is exact
+// its steps are the very steps GetDist would take; elsewhere it is used only while the head is
+// far, so the full distance takes over at the same places and the hits land where they always
+// did. A ray that passes a surface goes back to the cheaper distances in the next stretch.
 float RayMarch(vec3 ro, vec3 rd)
 {
     float s = 0.0;
     int steps = 0;
     bool done = false;
+    // A ray that has passed the head may leave it sooner than one still closing in.
+    float headFar = HEAD_FAR;
+    float lastHead = MAX_DIST;
     for (int stretch = 0; stretch < MARCH_STRETCHES; stretch++) {
+        bool lastStretch = stretch == MARCH_STRETCHES - 1;
         for (int i = 0; i < MAX_STEPS; i++) {
             bool usable;
-            float h = GetDistFar(ro + s * rd, usable);
+            vec2 h = GetDistFar(ro + s * rd, headFar, usable);
             if (!usable || steps >= MAX_STEPS)
                 break;
-            s += h;
+            s += h.x;
             steps++;
-            if (s > MAX_DIST) {
+            if (s > MAX_DIST || abs(h.x) < SURF_DIST) {
                 done = true;
                 break;
             }
+            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = h.y;
         }
         if (done)
             break;
 
-        bool lastStretch = stretch == MARCH_STRETCHES - 1;
+        bool farAgain = false;
+        for (int i = 0; i < MAX_STEPS; i++) {
+            if (steps >= MAX_STEPS) {
+                done = true;
+                break;
+            }
+            vec3 p = ro + s * rd;
+            bool usable;
+            vec2 h = GetDistBody(p, headFar, usable);
+            if (!usable)
+                break;
+            s += h.x;
+            steps++;
+            if (s > MAX_DIST || abs(h.x) < SURF_DIST) {
+                done = true;
+                break;
+            }
+            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = h.y;
+            GetDistFar(p, headFar, farAgain);
+            if (farAgain && !lastStretch)
+                break;
+        }
+        if (done)
+            break;
+        if (farAgain && !lastStretch)
+            continue;
+
         for (int i = 0; i < MAX_STEPS; i++) {
             if (steps >= MAX_STEPS) {
                 done = true;
@@ -421,9 +482,11 @@ float RayMarch(vec3 ro, vec3 rd)
                 done = true;
                 break;
             }
-            bool usable;
-            GetDistFar(p, usable);
-            if (usable && !lastStretch)
+            bool headAside;
+            float head = GetDistBody(p, headFar, headAside).y;
+            headFar = head > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = head;
+            if (headAside && !lastStretch)
                 break;
         }
         if (done)
