@@ -32,3 +32,25 @@ need_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
+
+# start_x LOG SERVER ARGS...: starts an X server (Xvfb, or Xorg with the dummy driver) on
+# the first free display number and returns once it accepts clients. Sets x_display to
+# ":N" and x_pid to the server's process id; the caller stops it. The server's own
+# messages go to LOG, and are shown when it does not come up.
+start_x() {
+    local log=$1 fifo number
+    shift
+    fifo=$(mktemp -u "${TMPDIR:-/tmp}/tarvelin-displayfd.XXXXXX")
+    mkfifo "$fifo"
+    # The server writes its display number to the descriptor once it is ready.
+    "$@" -displayfd 5 5>"$fifo" >"$log" 2>&1 &
+    x_pid=$!
+    if ! read -r -t 60 number <"$fifo"; then
+        rm -f "$fifo"
+        kill "$x_pid" 2>/dev/null || true
+        tail -n 20 "$log" >&2
+        die "$1 did not start (its messages are above)"
+    fi
+    rm -f "$fifo"
+    x_display=:$number
+}

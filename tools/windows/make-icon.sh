@@ -15,6 +15,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tools/lib.sh"
 crop=
 round=0
 render=0
@@ -29,15 +30,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-for tool in convert icotool; do
-    if ! command -v $tool >/dev/null 2>&1; then
-        SUDO=
-        [ "$(id -u)" != 0 ] && SUDO=sudo
-        $SUDO apt-get update
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y imagemagick icoutils
-        break
-    fi
-done
+need_packages imagemagick icoutils
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,13 +47,10 @@ if [ $render = 1 ]; then
     renderer=$build/bin/tarvelin-render
     [ -x "$renderer" ] || "$root/tools/build.sh"
     if [ -z "${DISPLAY:-}" ]; then
-        command -v Xvfb >/dev/null 2>&1 || { echo "make-icon: the renderer needs Xvfb (package xvfb)" >&2; exit 1; }
-        mkfifo "$work/displayfd"
-        Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/displayfd" >/dev/null 2>&1 &
-        xvfb=$!
-        trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-        read -r -t 20 number <"$work/displayfd"
-        export DISPLAY=:$number
+        need_packages xvfb
+        start_x "$work/xvfb.log" Xvfb -screen 0 1280x1024x24 -nolisten tcp
+        trap 'kill $x_pid 2>/dev/null; rm -rf "$work"' EXIT
+        export DISPLAY=$x_display
     fi
     "$renderer" --size "$render_size" --time "$render_time" --filter 1,1,1 --out "$work/frame.png"
     input=$work/frame.png
