@@ -1,6 +1,7 @@
 // A shader program that cannot be built: the real program, started with a bundle whose
 // fragment shader does not compile, leaves the build log beside itself and keeps running.
 #include "DesktopProbe.h"
+#include "ProgramFiles.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -34,7 +35,6 @@ private:
 
     QScopedPointer<DesktopProbe> m_desktop;
     QTemporaryDir m_folder;
-    QString m_program;
     QString m_logPath;
 };
 
@@ -42,8 +42,7 @@ void TestShaderLog::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     m_desktop.reset(new DesktopProbe(qEnvironmentVariable("DISPLAY")));
-    m_program = m_folder.filePath(QStringLiteral("Tarvelin"));
-    m_logPath = m_folder.filePath(QStringLiteral("Tarvelin.log"));
+    m_logPath = shaderLogFile(m_folder.path());
 }
 
 // The log the same source gives when built here, in a context of this process.
@@ -64,11 +63,11 @@ QByteArray TestShaderLog::expectedLog()
 
 void TestShaderLog::runSaverUntilClicked(const QString &program)
 {
-    QFile::remove(m_program);
-    QVERIFY(QFile::copy(program, m_program));
+    const QString copy = copyProgramInto(m_folder.path(), program);
+    QVERIFY(!copy.isEmpty());
 
     QProcess saver;
-    m_desktop->start(saver, {QStringLiteral("/s")}, m_program);
+    m_desktop->start(saver, {QStringLiteral("/s")}, copy);
     QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->visibleWindows(saver.processId()).isEmpty(), boundMs);
 
     // S answers only once a frame has been drawn, so the shaders have been built by then.

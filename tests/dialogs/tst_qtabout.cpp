@@ -1,4 +1,5 @@
 // The about dialog: its window, its widget tree and texts, its fixed size and how it closes.
+#include "IconImage.h"
 #include "ModalDriver.h"
 #include "QtAbout.h"
 
@@ -31,11 +32,6 @@ QGroupBox *groupBox(QtAbout &dialog)
 QLabel *groupLabel(QtAbout &dialog, int row)
 {
     return qobject_cast<QLabel *>(cell(groupBox(dialog), row));
-}
-
-QImage iconImage(const QIcon &icon)
-{
-    return icon.pixmap(16, 16).toImage();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The settings dialog: its window and widget tree, the colour's way from the swatch
 // button to the live preview and, on destruction only, to the settings file.
 #include "ChannelPeaks.h"
+#include "IconImage.h"
 #include "ModalDriver.h"
+#include "ProgramFiles.h"
 #include "QtAbout.h"
 #include "QtPushButtonColor.h"
 #include "QtSettings.h"
@@ -25,22 +27,17 @@
 
 namespace {
 
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini");
-}
-
 // The value as written, without parsing it into a colour; null when there is no file.
 QString storedColor()
 {
-    if (!QFile::exists(iniPath()))
+    if (!QFile::exists(settingsFile()))
         return QString();
-    return QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Color")).toString();
+    return QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Color")).toString();
 }
 
 void storeColor(const QString &value)
 {
-    QSettings settings(iniPath(), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("Color"), value);
 }
 
@@ -80,11 +77,6 @@ void pressColorButton(QtSettings &dialog, std::function<void(QColorDialog *)> ch
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 
-QImage iconImage(const QIcon &icon)
-{
-    return icon.pixmap(16, 16).toImage();
-}
-
 void checkCell(QGridLayout *grid, QWidget *widget, int row, int column, int columnSpan)
 {
     const int index = grid->indexOf(widget);
@@ -117,13 +109,13 @@ private slots:
 
 void TestQtSettings::init()
 {
-    QFile::remove(iniPath());
+    QFile::remove(settingsFile());
 }
 
 void TestQtSettings::cleanup()
 {
     cancelModalDrivers();
-    QFile::remove(iniPath());
+    QFile::remove(settingsFile());
 }
 
 void TestQtSettings::window()
@@ -269,7 +261,7 @@ void TestQtSettings::acceptedColorReachesPreviewAtOnce()
     QVERIFY(red.red > 0);
     QCOMPARE(red.green, 0);
     QCOMPARE(red.blue, 0);
-    QVERIFY2(!QFile::exists(iniPath()), "the colour was written before the dialog went away");
+    QVERIFY2(!QFile::exists(settingsFile()), "the colour was written before the dialog went away");
 
     dialog.reset();
     QCOMPARE(storedColor(), QStringLiteral("#ff0000"));
