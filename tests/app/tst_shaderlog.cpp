@@ -18,6 +18,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
 } // namespace
 
 class TestShaderLog : public QObject
@@ -26,6 +32,7 @@ class TestShaderLog : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void failedBuildWritesItsLogAndRuns();
     void laterGoodRunKeepsTheLog();
 
@@ -34,15 +41,21 @@ private:
     QByteArray expectedLog();
 
     QScopedPointer<DesktopProbe> m_desktop;
-    QTemporaryDir m_folder;
+    // Each test runs the program in a fresh folder of its own.
+    QScopedPointer<QTemporaryDir> m_folder;
     QString m_logPath;
 };
 
 void TestShaderLog::initTestCase()
 {
-    QVERIFY(m_folder.isValid());
     m_desktop.reset(new DesktopProbe(qEnvironmentVariable("DISPLAY")));
-    m_logPath = shaderLogFile(m_folder.path());
+}
+
+void TestShaderLog::init()
+{
+    m_folder.reset(new QTemporaryDir);
+    QVERIFY(m_folder->isValid());
+    m_logPath = shaderLogFile(m_folder->path());
 }
 
 // The log the same source gives when built here, in a context of this process.
@@ -63,7 +76,7 @@ QByteArray TestShaderLog::expectedLog()
 
 void TestShaderLog::runSaverUntilClicked(const QString &program)
 {
-    const QString copy = copyProgramInto(m_folder.path(), program);
+    const QString copy = copyProgramInto(m_folder->path(), program);
     QVERIFY(!copy.isEmpty());
 
     QProcess saver;
@@ -86,6 +99,7 @@ void TestShaderLog::failedBuildWritesItsLogAndRuns()
 {
     const QByteArray expected = expectedLog();
     QVERIFY2(!expected.isEmpty(), "the broken fragment shader compiled here");
+    QVERIFY(!QFile::exists(m_logPath));
 
     runSaverUntilClicked(QStringLiteral(TARVELIN_BROKEN_BINARY));
     QCOMPARE(readFile(m_logPath), expected);
@@ -93,11 +107,12 @@ void TestShaderLog::failedBuildWritesItsLogAndRuns()
 
 void TestShaderLog::laterGoodRunKeepsTheLog()
 {
-    const QByteArray before = readFile(m_logPath);
-    QVERIFY(!before.isEmpty());
+    // The log a failed build left: the next good build must not take it away.
+    const QByteArray earlier = "0:12(3): error: an earlier build's log\n";
+    QVERIFY(writeFile(m_logPath, earlier));
 
     runSaverUntilClicked(QStringLiteral(TARVELIN_BINARY));
-    QCOMPARE(readFile(m_logPath), before);
+    QCOMPARE(readFile(m_logPath), earlier);
 }
 
 QTEST_MAIN(TestShaderLog)
