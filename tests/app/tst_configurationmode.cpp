@@ -4,7 +4,6 @@
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
 
-#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -15,12 +14,9 @@ namespace {
 
 constexpr int startBoundMs = 60000;
 
-// Screenshots stay beside the test for a person to look at.
 QString keptScreenshotPath(const QString &mode)
 {
-    QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("%1-%2.png").arg(mode, tag));
+    return keptPicturePath(QStringLiteral("%1-%2.png").arg(mode, QString::fromLatin1(QTest::currentDataTag())));
 }
 
 // The swatch: a block of at least `width` pixels of exactly this colour in each of `rows` rows.

@@ -25,6 +25,11 @@ QString shaderLogFile(const QString &programFolder)
     return besideProgram(programFolder, QStringLiteral("Tarvelin.log"));
 }
 
+QString keptPicturePath(QString name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name.replace(QLatin1Char(' '), QLatin1Char('-')));
+}
+
 QString copyProgramInto(const QString &folder, const QString &program)
 {
     const QString copy = QDir(folder).filePath(QFileInfo(program).fileName());

@@ -18,12 +18,12 @@ bool isContainer(const QWidget *widget)
     return qobject_cast<const QGroupBox *>(widget) || qobject_cast<const QDialogButtonBox *>(widget);
 }
 
+} // namespace
+
 QRect rectIn(QWidget *window, const QWidget *widget)
 {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
-
-} // namespace
 
 QList<QWidget *> readingOrder(QWidget *window)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,9 @@ class QWidget;
 // from top to bottom, left to right within a line. Group and button boxes are not listed
 // themselves, only what they hold.
 QList<QWidget *> readingOrder(QWidget *window);
+
+// Where a widget lies within its window.
+QRect rectIn(QWidget *window, const QWidget *widget);
 
 // A widget as the user takes it in: "text: ...", "link: ..." (the words shown, not the
 // address), "line", "button: ..." (without the shortcut mark), or else its class name.

@@ -32,11 +32,6 @@ QLabel *seenLabel(QtAbout &dialog, Seen position)
     return qobject_cast<QLabel *>(readingOrder(&dialog).value(position));
 }
 
-QRect rectIn(QWidget *window, const QWidget *widget)
-{
-    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-}
-
 } // namespace
 
 class TestQtAbout : public QObject

@@ -55,11 +55,6 @@ void showDialog(QtSettings &dialog)
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
 
-QRect rectIn(QWidget *window, const QWidget *widget)
-{
-    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-}
-
 QDialogButtonBox *dialogButtonBox(QtSettings &dialog)
 {
     return dialog.findChild<QDialogButtonBox *>();
