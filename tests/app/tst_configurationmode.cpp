@@ -1,71 +1,22 @@
 // Configuration mode end to end: the real program, started as the screen-saver host
 // starts it, on the test X server, driven with xdotool and looked at with import.
 #include "ChannelPeaks.h"
+#include "DesktopProbe.h"
+#include "ProgramFiles.h"
 
-#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <optional>
-
 namespace {
 
 constexpr int startBoundMs = 60000;
 
-// Runs a helper tool to its end and returns what it printed, or nothing when it failed.
-std::optional<QString> runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit
-        || tool.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
-
-template <typename Condition>
-bool pollFor(int boundMs, Condition condition)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > boundMs)
-            return false;
-        QTest::qWait(200);
-    }
-    return true;
-}
-
-QString visibleWindowOf(const QProcess &process)
-{
-    QString window;
-    pollFor(startBoundMs, [&] {
-        window = runTool(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--pid"), QString::number(process.processId())})
-                     .value_or(QString())
-                     .section(QLatin1Char('\n'), 0, 0);
-        return !window.isEmpty();
-    });
-    return window;
-}
-
-QImage screenshot(const QString &window, const QString &file)
-{
-    if (!runTool(QStringLiteral("import"), {QStringLiteral("-window"), window, file}))
-        return QImage();
-    return QImage(file);
-}
-
-// Screenshots stay beside the test for a person to look at.
 QString keptScreenshotPath(const QString &mode)
 {
-    QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("%1-%2.png").arg(mode, tag));
+    return keptPicturePath(QStringLiteral("%1-%2.png").arg(mode, QString::fromLatin1(QTest::currentDataTag())));
 }
 
 // The swatch: a block of at least `width` pixels of exactly this colour in each of `rows` rows.
@@ -123,47 +74,43 @@ void TestConfigurationMode::colorIsStoredAndUsedBySaver()
     QFETCH(QString, fileColor);
     QFETCH(QString, stored);
 
-    // A copy of its own, since the program keeps its settings beside the executable.
+    const DesktopProbe desktop(qEnvironmentVariable("DISPLAY"));
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString program = folder.filePath(QStringLiteral("Tarvelin"));
-    QVERIFY(QFile::copy(QStringLiteral(TARVELIN_BINARY), program));
-    const QString ini = folder.filePath(QStringLiteral("Tarvelin.ini"));
+    const QString program = copyProgramInto(folder.path());
+    QVERIFY(!program.isEmpty());
+    const QString ini = settingsFile(folder.path());
     if (!fileColor.isNull())
         QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("Color"), fileColor);
 
     QProcess settings;
-    settings.start(program, {QStringLiteral("/c")});
-    QVERIFY(settings.waitForStarted());
-    const QString dialog = visibleWindowOf(settings);
-    QVERIFY2(!dialog.isEmpty(), "the settings dialog did not appear");
-    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), dialog})
-                 .value_or(QString()),
-             QStringLiteral("Settings"));
+    desktop.start(settings, {QStringLiteral("/c")}, program);
+    QTRY_VERIFY2_WITH_TIMEOUT(!desktop.visibleWindows(settings.processId()).isEmpty(),
+                              "the settings dialog did not appear", startBoundMs);
+    const qulonglong dialog = desktop.visibleWindows(settings.processId()).constFirst();
+    QCOMPARE(desktop.title(dialog), QStringLiteral("Settings"));
 
     const QString shot = keptScreenshotPath(QStringLiteral("settings"));
-    QVERIFY2(pollFor(startBoundMs, [&] { return showsSwatch(screenshot(dialog, shot), QColor(stored)); }),
-             "the colour button does not show the loaded colour");
+    QTRY_VERIFY2_WITH_TIMEOUT(showsSwatch(desktop.screenshot(dialog, shot), QColor(stored)),
+                              "the colour button does not show the loaded colour", startBoundMs);
 
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), dialog});
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    QVERIFY2(settings.waitForFinished(30000), "Escape did not end configuration mode");
+    desktop.focus(dialog);
+    desktop.key(QStringLiteral("Escape"));
+    QVERIFY2(waitForExit(settings, 30000), "Escape did not end configuration mode");
     QCOMPARE(settings.exitStatus(), QProcess::NormalExit);
     QCOMPARE(settings.exitCode(), 0);
     QCOMPARE(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("Color")).toString(), stored);
 
     QProcess saver;
-    saver.start(program, {QStringLiteral("/s")});
-    QVERIFY(saver.waitForStarted());
-    QVERIFY2(!visibleWindowOf(saver).isEmpty(), "the saver window did not appear");
+    desktop.start(saver, {QStringLiteral("/s")}, program);
+    QTRY_VERIFY2_WITH_TIMEOUT(!desktop.visibleWindows(saver.processId()).isEmpty(),
+                              "the saver window did not appear", startBoundMs);
     const QString frame = keptScreenshotPath(QStringLiteral("saver"));
-    QVERIFY2(pollFor(startBoundMs, [&] {
-                 return drawnThroughFilter(screenshot(QStringLiteral("root"), frame), QColor(stored));
-             }),
-             "the saver does not draw through the stored colour filter");
+    QTRY_VERIFY2_WITH_TIMEOUT(drawnThroughFilter(desktop.screenshotOfScreen(frame), QColor(stored)),
+                              "the saver does not draw through the stored colour filter", startBoundMs);
 
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY2(saver.waitForFinished(30000), "a click did not end the saver");
+    desktop.click();
+    QVERIFY2(waitForExit(saver, 30000), "a click did not end the saver");
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
     QCOMPARE(saver.exitCode(), 0);
 }

@@ -1,6 +1,7 @@
 // Preview mode as its hosts see it: Tarvelin runs as a real process with the id of a
 // window that the test makes on the X server, or under a real XScreenSaver daemon.
 
+#include "ProgramFiles.h"
 #include "QtPreview.h"
 #include "XServer.h"
 
@@ -50,10 +51,9 @@ QString sceneFault(const QImage &image)
 }
 
 // Keeps what a host showed beside the test, for a person to look at.
-void savePicture(const QImage &image, QString name)
+void savePicture(const QImage &image, const QString &name)
 {
-    name.replace(QLatin1Char(' '), QLatin1Char('-'));
-    image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/preview-%1.png").arg(name));
+    image.save(keptPicturePath(QStringLiteral("preview-%1.png").arg(name)));
 }
 
 bool processAlive(qint64 pid)
@@ -137,13 +137,12 @@ private:
 
 QString TestPreview::installTarvelin(const QString &folder)
 {
-    const QString program = folder + QStringLiteral("/Tarvelin");
-    QFile::remove(program);
-    if (!QFile::copy(QStringLiteral(TARVELIN_BINARY), program))
+    const QString program = copyProgramInto(folder);
+    if (program.isEmpty())
         return QString();
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                               | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    QFile settings(folder + QStringLiteral("/Tarvelin.ini"));
+    QFile settings(settingsFile(folder));
     if (!settings.open(QIODevice::WriteOnly))
         return QString();
     settings.write("[General]\nColor=#ff0000\n");
@@ -437,7 +436,7 @@ void TestPreview::runsUnderXScreenSaver()
         // XScreenSaver launches no programs for root; it runs them as nobody instead.
         const uid_t nobody = 65534;
         for (const QString &path : {home.path(), bin, runtime, bin + QStringLiteral("/Tarvelin"),
-                                    bin + QStringLiteral("/Tarvelin.ini"), settings.fileName()})
+                                    settingsFile(bin), settings.fileName()})
             QVERIFY2(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0, qPrintable(path));
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run xscreensaver as nobody");

@@ -1,6 +1,7 @@
 // Saver mode as the screen-saver host runs it: the real program on a display with two
 // monitors, watched and driven from outside.
 #include "DesktopProbe.h"
+#include "ProgramFiles.h"
 
 #include <QtTest>
 
@@ -44,7 +45,7 @@ void TestSaver::initTestCase()
     m_desktop.reset(new DesktopProbe(dualDisplay()));
     m_screens = m_desktop->screens();
     QCOMPARE(m_screens.size(), 2);
-    QFile::remove(QFileInfo(QStringLiteral(TARVELIN_BINARY)).absolutePath() + QStringLiteral("/Tarvelin.ini"));
+    QFile::remove(settingsFile(QFileInfo(QStringLiteral(TARVELIN_BINARY)).absolutePath()));
 }
 
 void TestSaver::init()

@@ -1,6 +1,7 @@
 // A shader program that cannot be built: the real program, started with a bundle whose
 // fragment shader does not compile, leaves the build log beside itself and keeps running.
 #include "DesktopProbe.h"
+#include "ProgramFiles.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -17,6 +18,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
 } // namespace
 
 class TestShaderLog : public QObject
@@ -25,6 +32,7 @@ class TestShaderLog : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void failedBuildWritesItsLogAndRuns();
     void laterGoodRunKeepsTheLog();
 
@@ -33,17 +41,21 @@ private:
     QByteArray expectedLog();
 
     QScopedPointer<DesktopProbe> m_desktop;
-    QTemporaryDir m_folder;
-    QString m_program;
+    // Each test runs the program in a fresh folder of its own.
+    QScopedPointer<QTemporaryDir> m_folder;
     QString m_logPath;
 };
 
 void TestShaderLog::initTestCase()
 {
-    QVERIFY(m_folder.isValid());
     m_desktop.reset(new DesktopProbe(qEnvironmentVariable("DISPLAY")));
-    m_program = m_folder.filePath(QStringLiteral("Tarvelin"));
-    m_logPath = m_folder.filePath(QStringLiteral("Tarvelin.log"));
+}
+
+void TestShaderLog::init()
+{
+    m_folder.reset(new QTemporaryDir);
+    QVERIFY(m_folder->isValid());
+    m_logPath = shaderLogFile(m_folder->path());
 }
 
 // The log the same source gives when built here, in a context of this process.
@@ -64,11 +76,11 @@ QByteArray TestShaderLog::expectedLog()
 
 void TestShaderLog::runSaverUntilClicked(const QString &program)
 {
-    QFile::remove(m_program);
-    QVERIFY(QFile::copy(program, m_program));
+    const QString copy = copyProgramInto(m_folder->path(), program);
+    QVERIFY(!copy.isEmpty());
 
     QProcess saver;
-    m_desktop->start(saver, {QStringLiteral("/s")}, m_program);
+    m_desktop->start(saver, {QStringLiteral("/s")}, copy);
     QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->visibleWindows(saver.processId()).isEmpty(), boundMs);
 
     // S answers only once a frame has been drawn, so the shaders have been built by then.
@@ -87,6 +99,7 @@ void TestShaderLog::failedBuildWritesItsLogAndRuns()
 {
     const QByteArray expected = expectedLog();
     QVERIFY2(!expected.isEmpty(), "the broken fragment shader compiled here");
+    QVERIFY(!QFile::exists(m_logPath));
 
     runSaverUntilClicked(QStringLiteral(TARVELIN_BROKEN_BINARY));
     QCOMPARE(readFile(m_logPath), expected);
@@ -94,11 +107,12 @@ void TestShaderLog::failedBuildWritesItsLogAndRuns()
 
 void TestShaderLog::laterGoodRunKeepsTheLog()
 {
-    const QByteArray before = readFile(m_logPath);
-    QVERIFY(!before.isEmpty());
+    // The log a failed build left: the next good build must not take it away.
+    const QByteArray earlier = "0:12(3): error: an earlier build's log\n";
+    QVERIFY(writeFile(m_logPath, earlier));
 
     runSaverUntilClicked(QStringLiteral(TARVELIN_BINARY));
-    QCOMPARE(readFile(m_logPath), before);
+    QCOMPARE(readFile(m_logPath), earlier);
 }
 
 QTEST_MAIN(TestShaderLog)

@@ -1,5 +1,6 @@
 #include "DesktopProbe.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <X11/Xlib.h>
@@ -61,6 +62,31 @@ QRect DesktopProbe::geometry(qulonglong window) const
                  field("Height"));
 }
 
+QString DesktopProbe::title(qulonglong window) const
+{
+    return QString::fromLocal8Bit(
+               run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(window)}))
+        .trimmed();
+}
+
+QImage DesktopProbe::screenshot(qulonglong window, const QString &file) const
+{
+    return importImage(QString::number(window), file);
+}
+
+QImage DesktopProbe::screenshotOfScreen(const QString &file) const
+{
+    return importImage(QStringLiteral("root"), file);
+}
+
+QImage DesktopProbe::importImage(const QString &window, const QString &file) const
+{
+    // An earlier picture under the same name must not pass for this one.
+    QFile::remove(file);
+    run(QStringLiteral("import"), {QStringLiteral("-window"), window, file});
+    return QImage(file);
+}
+
 QList<QRect> DesktopProbe::screens() const
 {
     const QString monitors = QString::fromLocal8Bit(
@@ -91,6 +117,11 @@ void DesktopProbe::click(int button) const
 void DesktopProbe::key(const QString &keys) const
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+void DesktopProbe::focus(qulonglong window) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
 }
 
 void DesktopProbe::clearClipboard() const

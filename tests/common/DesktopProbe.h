@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QProcess>
@@ -24,11 +25,18 @@ public:
 
     QList<qulonglong> visibleWindows(qint64 pid) const;
     QRect geometry(qulonglong window) const;
+    QString title(qulonglong window) const;
     QList<QRect> screens() const;
+
+    // What the window, or the whole screen, shows; the file stays for a person to look at.
+    // A null image when nothing could be taken.
+    QImage screenshot(qulonglong window, const QString &file) const;
+    QImage screenshotOfScreen(const QString &file) const;
 
     void moveTo(const QPoint &position) const;
     void click(int button = 1) const;
     void key(const QString &keys) const;
+    void focus(qulonglong window) const;
 
     // Leaves a plain empty text on the clipboard, so an image found later is a new one.
     void clearClipboard() const;
@@ -42,6 +50,8 @@ public:
     QByteArray run(const QString &program, const QStringList &arguments) const;
 
 private:
+    QImage importImage(const QString &window, const QString &file) const;
+
     QString m_display;
 };
 

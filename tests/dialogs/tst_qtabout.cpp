@@ -1,11 +1,12 @@
-// The about dialog: its window, its widget tree and texts, its fixed size and how it closes.
+// The about dialog: its window, what it shows in which order, its fixed size and how it closes.
+#include "IconImage.h"
 #include "ModalDriver.h"
 #include "QtAbout.h"
+#include "ReadingOrder.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -16,26 +17,19 @@
 
 namespace {
 
-QWidget *cell(QWidget *owner, int row)
+// What the user reads, top to bottom: the credit, two links, a line, the quotation and
+// its source, then the button.
+enum Seen { Credit, NotesLink, ShaderLink, Separator, Quotation, Attribution, OkButton };
+
+void showDialog(QtAbout &dialog)
 {
-    auto *grid = qobject_cast<QGridLayout *>(owner->layout());
-    QLayoutItem *item = grid ? grid->itemAtPosition(row, 0) : nullptr;
-    return item ? item->widget() : nullptr;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
 
-QGroupBox *groupBox(QtAbout &dialog)
+QLabel *seenLabel(QtAbout &dialog, Seen position)
 {
-    return qobject_cast<QGroupBox *>(cell(&dialog, 0));
-}
-
-QLabel *groupLabel(QtAbout &dialog, int row)
-{
-    return qobject_cast<QLabel *>(cell(groupBox(dialog), row));
-}
-
-QImage iconImage(const QIcon &icon)
-{
-    return icon.pixmap(16, 16).toImage();
+    return qobject_cast<QLabel *>(readingOrder(&dialog).value(position));
 }
 
 } // namespace
@@ -47,7 +41,8 @@ class TestQtAbout : public QObject
 private slots:
     void cleanup();
     void window();
-    void widgetTree();
+    void readsTopToBottom();
+    void textsInsideTheFrame();
     void texts();
     void links_data();
     void links();
@@ -70,57 +65,62 @@ void TestQtAbout::window()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
 }
 
-void TestQtAbout::widgetTree()
+void TestQtAbout::readsTopToBottom()
 {
     QtAbout dialog(nullptr);
-    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
-    QVERIFY(grid);
-    QCOMPARE(grid->rowCount(), 2);
-    QCOMPARE(grid->columnCount(), 1);
-    QGroupBox *group = groupBox(dialog);
-    QVERIFY(group);
-    auto *buttons = qobject_cast<QDialogButtonBox *>(cell(&dialog, 1));
-    QVERIFY(buttons);
-    QCOMPARE(buttons->orientation(), Qt::Horizontal);
+    showDialog(dialog);
+    const QString mismatch = readingOrderMismatch(
+        seenInReadingOrder(&dialog),
+        {QStringLiteral("^text: Written by .+$"), QStringLiteral("^link: .+$"),
+         QStringLiteral("^link: Based on snake shader$"), QStringLiteral("^line$"),
+         QStringLiteral("^text: \"When you're a snake charmer, you're gonna get bit\\.\"$"),
+         QStringLiteral("^text: \\(.+\\)$"), QStringLiteral("^button: OK$")});
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
-    auto *groupGrid = qobject_cast<QGridLayout *>(group->layout());
-    QVERIFY(groupGrid);
-    QCOMPARE(groupGrid->rowCount(), 6);
-    QCOMPARE(groupGrid->columnCount(), 1);
-    for (int row : {0, 1, 2, 4, 5}) {
-        QLabel *label = groupLabel(dialog, row);
-        QVERIFY2(label, qPrintable(QStringLiteral("row %1 holds no label").arg(row)));
-        QCOMPARE(label->parentWidget(), group);
-        QCOMPARE(label->alignment(), Qt::AlignCenter);
-        QVERIFY(!label->wordWrap());
-    }
-    auto *separator = qobject_cast<QFrame *>(cell(group, 3));
-    QVERIFY(separator);
-    QVERIFY(!qobject_cast<QLabel *>(separator));
+    auto *separator = qobject_cast<QFrame *>(readingOrder(&dialog).value(Separator));
     QCOMPARE(separator->frameShape(), QFrame::HLine);
     QCOMPARE(separator->frameShadow(), QFrame::Sunken);
+}
+
+void TestQtAbout::textsInsideTheFrame()
+{
+    QtAbout dialog(nullptr);
+    showDialog(dialog);
+    auto *group = dialog.findChild<QGroupBox *>();
+    QVERIFY(group);
+    const QRect frame = rectIn(&dialog, group);
+    const QList<QWidget *> seen = readingOrder(&dialog);
+    for (int position = Credit; position <= Attribution; ++position) {
+        QVERIFY2(frame.contains(rectIn(&dialog, seen.at(position))), qPrintable(seenAs(seen.at(position))));
+        if (auto *label = qobject_cast<QLabel *>(seen.at(position))) {
+            QCOMPARE(label->alignment(), Qt::AlignCenter);
+            QVERIFY(!label->wordWrap());
+        }
+    }
+    QVERIFY2(!frame.intersects(rectIn(&dialog, seen.at(OkButton))), "the button sits inside the frame");
 }
 
 void TestQtAbout::texts()
 {
     QtAbout dialog(nullptr);
+    showDialog(dialog);
     // The program never names itself, so the title follows the executable's file name.
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    QCOMPARE(groupBox(dialog)->title(), QLatin1Char(' ') + executable + QLatin1Char(' '));
+    QCOMPARE(dialog.findChild<QGroupBox *>()->title(), QLatin1Char(' ') + executable + QLatin1Char(' '));
 
-    QLabel *credit = groupLabel(dialog, 0);
+    QLabel *credit = seenLabel(dialog, Credit);
     QVERIFY(credit->text().startsWith(QLatin1String("Written by ")));
     QVERIFY(credit->text().length() > int(qstrlen("Written by ")));
     QCOMPARE(credit->font().weight(), int(QFont::Bold));
     QVERIFY(!credit->font().italic());
 
-    QLabel *quotation = groupLabel(dialog, 4);
+    QLabel *quotation = seenLabel(dialog, Quotation);
     QCOMPARE(quotation->text(),
              QStringLiteral("\"When you're a snake charmer, you're gonna get bit.\""));
     QCOMPARE(quotation->font().style(), QFont::StyleItalic);
     QVERIFY(!quotation->font().bold());
 
-    QLabel *attribution = groupLabel(dialog, 5);
+    QLabel *attribution = seenLabel(dialog, Attribution);
     QVERIFY(QRegularExpression(QStringLiteral("^\\(.+\\)$")).match(attribution->text()).hasMatch());
     QVERIFY(!attribution->font().bold());
     QVERIFY(!attribution->font().italic());
@@ -128,18 +128,20 @@ void TestQtAbout::texts()
 
 void TestQtAbout::links_data()
 {
-    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("position");
     QTest::addColumn<QString>("linkText");
-    QTest::newRow("thesis") << 1 << QString();
-    QTest::newRow("shader") << 2 << QStringLiteral("Based on snake shader");
+    QTest::newRow("project notes") << int(NotesLink) << QString();
+    QTest::newRow("shader") << int(ShaderLink) << QStringLiteral("Based on snake shader");
 }
 
 void TestQtAbout::links()
 {
-    QFETCH(int, row);
+    QFETCH(int, position);
     QFETCH(QString, linkText);
     QtAbout dialog(nullptr);
-    QLabel *label = groupLabel(dialog, row);
+    showDialog(dialog);
+    QLabel *label = seenLabel(dialog, Seen(position));
+    QVERIFY(label);
 
     const QRegularExpressionMatch anchor =
         QRegularExpression(QStringLiteral("^<a href=\"([^\"]+)\">([^<]+)</a>$")).match(label->text());
@@ -158,7 +160,8 @@ void TestQtAbout::links()
 void TestQtAbout::okButton()
 {
     QtAbout dialog(nullptr);
-    auto *buttons = qobject_cast<QDialogButtonBox *>(cell(&dialog, 1));
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
     QCOMPARE(buttons->buttons().size(), 1);
     QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok);
     QPushButton *ok = buttons->button(QDialogButtonBox::Ok);

@@ -1,17 +1,19 @@
-// The settings dialog: its window and widget tree, the colour's way from the swatch
-// button to the live preview and, on destruction only, to the settings file.
+// The settings dialog: its window and what it shows in which order, the colour's way from
+// the swatch button to the live preview and, on destruction only, to the settings file.
 #include "ChannelPeaks.h"
+#include "IconImage.h"
 #include "ModalDriver.h"
+#include "ProgramFiles.h"
 #include "QtAbout.h"
 #include "QtPushButtonColor.h"
 #include "QtSettings.h"
 #include "QtSnake.h"
+#include "ReadingOrder.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -25,22 +27,17 @@
 
 namespace {
 
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini");
-}
-
 // The value as written, without parsing it into a colour; null when there is no file.
 QString storedColor()
 {
-    if (!QFile::exists(iniPath()))
+    if (!QFile::exists(settingsFile()))
         return QString();
-    return QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Color")).toString();
+    return QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Color")).toString();
 }
 
 void storeColor(const QString &value)
 {
-    QSettings settings(iniPath(), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("Color"), value);
 }
 
@@ -49,11 +46,13 @@ QGroupBox *groupBox(QtSettings &dialog)
     return dialog.findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-QWidget *groupCell(QtSettings &dialog, int row, int column)
+// What the user reads, top to bottom and left to right.
+enum Seen { DateLine, SystemLine, Preview, ColorLabel, ColorButton, TuneLink, OkButton, AboutButton };
+
+void showDialog(QtSettings &dialog)
 {
-    auto *grid = qobject_cast<QGridLayout *>(groupBox(dialog)->layout());
-    QLayoutItem *item = grid ? grid->itemAtPosition(row, column) : nullptr;
-    return item ? item->widget() : nullptr;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
 
 QDialogButtonBox *dialogButtonBox(QtSettings &dialog)
@@ -80,20 +79,6 @@ void pressColorButton(QtSettings &dialog, std::function<void(QColorDialog *)> ch
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 
-QImage iconImage(const QIcon &icon)
-{
-    return icon.pixmap(16, 16).toImage();
-}
-
-void checkCell(QGridLayout *grid, QWidget *widget, int row, int column, int columnSpan)
-{
-    const int index = grid->indexOf(widget);
-    QVERIFY(index >= 0);
-    int r = -1, c = -1, rowSpan = 0, span = 0;
-    grid->getItemPosition(index, &r, &c, &rowSpan, &span);
-    QCOMPARE(QList<int>({r, c, rowSpan, span}), QList<int>({row, column, 1, columnSpan}));
-}
-
 } // namespace
 
 class TestQtSettings : public QObject
@@ -104,7 +89,9 @@ private slots:
     void init();
     void cleanup();
     void window();
-    void widgetTree();
+    void readsTopToBottom();
+    void frameHoldsTheSettings();
+    void previewTakesTheRoomGained();
     void texts();
     void buttons();
     void buttonStartsFromPreviewColor_data();
@@ -117,13 +104,13 @@ private slots:
 
 void TestQtSettings::init()
 {
-    QFile::remove(iniPath());
+    QFile::remove(settingsFile());
 }
 
 void TestQtSettings::cleanup()
 {
     cancelModalDrivers();
-    QFile::remove(iniPath());
+    QFile::remove(settingsFile());
 }
 
 void TestQtSettings::window()
@@ -136,65 +123,76 @@ void TestQtSettings::window()
     QCOMPARE(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-void TestQtSettings::widgetTree()
+void TestQtSettings::readsTopToBottom()
 {
     QtSettings dialog;
-    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
-    QVERIFY(grid);
-    QCOMPARE(grid->columnCount(), 1);
-    QGroupBox *group = groupBox(dialog);
-    QVERIFY(group);
-    checkCell(grid, group, 0, 0, 1);
-    QVERIFY(!grid->itemAtPosition(1, 0));
-    auto *tune = qobject_cast<QLabel *>(grid->itemAtPosition(2, 0)->widget());
-    QVERIFY(tune);
-    QCOMPARE(tune->parentWidget(), &dialog);
-    QCOMPARE(grid->itemAtPosition(2, 0)->alignment(), Qt::AlignCenter);
-    checkCell(grid, dialogButtonBox(dialog), 3, 0, 1);
-    QCOMPARE(grid->itemAtPosition(0, 0)->alignment(), Qt::Alignment());
-    QCOMPARE(grid->itemAtPosition(3, 0)->alignment(), Qt::Alignment());
+    showDialog(dialog);
+    const QString tune = QString(QChar(0x2669)) + QStringLiteral(" ") + QChar(0x266A)
+        + QStringLiteral(" Recommended tune ") + QChar(0x266B) + QStringLiteral(" ") + QChar(0x266C);
+    auto exactly = [](const QString &line) {
+        return QRegularExpression::anchoredPattern(QRegularExpression::escape(line));
+    };
+    const QString mismatch = readingOrderMismatch(
+        seenInReadingOrder(&dialog),
+        {exactly(QStringLiteral("text: ") + QtSettings::dateLine(QtSettings::buildDate(), QDate::currentDate())),
+         exactly(QStringLiteral("text: ") + QtSettings::systemLine()),
+         exactly(QStringLiteral("QtSnake")),
+         exactly(QStringLiteral("text: Color filter:")),
+         exactly(QStringLiteral("QtPushButtonColor")),
+         exactly(QStringLiteral("link: ") + tune),
+         exactly(QStringLiteral("button: OK")),
+         exactly(QStringLiteral("button: About..."))});
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
 
-    auto *groupGrid = qobject_cast<QGridLayout *>(group->layout());
-    QVERIFY(groupGrid);
-    QCOMPARE(groupGrid->columnCount(), 2);
-    QCOMPARE(groupGrid->rowCount(), 4);
-    QVERIFY(qobject_cast<QLabel *>(groupCell(dialog, 0, 0)));
-    QVERIFY(qobject_cast<QLabel *>(groupCell(dialog, 1, 0)));
-    QVERIFY(qobject_cast<QtSnake *>(groupCell(dialog, 2, 0)));
-    QVERIFY(qobject_cast<QLabel *>(groupCell(dialog, 3, 0)));
-    QVERIFY(qobject_cast<QtPushButtonColor *>(groupCell(dialog, 3, 1)));
-    const int spans[] = {2, 2, 2, 1};
-    for (int row = 0; row < 4; ++row) {
-        QWidget *widget = groupCell(dialog, row, 0);
-        checkCell(groupGrid, widget, row, 0, spans[row]);
-        QCOMPARE(widget->parentWidget(), group);
-        QCOMPARE(groupGrid->itemAt(groupGrid->indexOf(widget))->alignment(), Qt::Alignment());
-    }
-    checkCell(groupGrid, groupCell(dialog, 3, 1), 3, 1, 1);
-    QCOMPARE(groupCell(dialog, 3, 1)->parentWidget(), group);
-    QCOMPARE(dialog.findChildren<QtSnake *>().size(), 1);
+void TestQtSettings::frameHoldsTheSettings()
+{
+    QtSettings dialog;
+    showDialog(dialog);
+    const QRect frame = rectIn(&dialog, groupBox(dialog));
+    const QList<QWidget *> seen = readingOrder(&dialog);
+    QCOMPARE(seen.size(), AboutButton + 1);
+    for (int position = DateLine; position <= ColorButton; ++position)
+        QVERIFY2(frame.contains(rectIn(&dialog, seen.at(position))), qPrintable(seenAs(seen.at(position))));
+    for (int position = TuneLink; position <= AboutButton; ++position)
+        QVERIFY2(!frame.intersects(rectIn(&dialog, seen.at(position))), qPrintable(seenAs(seen.at(position))));
+
+    // The preview is as wide as the colour row beneath it, the tune centred under the frame.
+    const QRect preview = rectIn(&dialog, seen.at(Preview));
+    QCOMPARE(preview.left(), rectIn(&dialog, seen.at(ColorLabel)).left());
+    QCOMPARE(preview.right(), rectIn(&dialog, seen.at(ColorButton)).right());
+    const int tuneCentre = rectIn(&dialog, seen.at(TuneLink)).center().x();
+    QVERIFY2(qAbs(tuneCentre - frame.center().x()) <= 1, qPrintable(QString::number(tuneCentre)));
+}
+
+void TestQtSettings::previewTakesTheRoomGained()
+{
+    QtSettings dialog;
+    showDialog(dialog);
+    auto *preview = dialog.findChild<QtSnake *>();
+    const QSize before = preview->size();
+    const QSize frameBefore = groupBox(dialog)->size();
+
+    const QSize gained(80, 60);
+    dialog.resize(dialog.size() + gained);
+    QTRY_COMPARE(groupBox(dialog)->size(), frameBefore + gained);
+    QCOMPARE(preview->size(), before + gained);
 }
 
 void TestQtSettings::texts()
 {
     QtSettings dialog;
+    showDialog(dialog);
     // The program never names itself, so the title follows the executable's file name.
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QCOMPARE(groupBox(dialog)->title(), QLatin1Char(' ') + executable + QLatin1Char(' '));
-    QCOMPARE(static_cast<QLabel *>(groupCell(dialog, 0, 0))->text(),
-             QtSettings::dateLine(QtSettings::buildDate(), QDate::currentDate()));
-    QCOMPARE(static_cast<QLabel *>(groupCell(dialog, 1, 0))->text(), QtSettings::systemLine());
-    QCOMPARE(static_cast<QLabel *>(groupCell(dialog, 3, 0))->text(), QStringLiteral("Color filter:"));
 
-    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
-    auto *tune = qobject_cast<QLabel *>(grid->itemAtPosition(2, 0)->widget());
-    const QString linkText = QString(QChar(0x2669)) + QStringLiteral(" ") + QChar(0x266A)
-        + QStringLiteral(" Recommended tune ") + QChar(0x266B) + QStringLiteral(" ") + QChar(0x266C);
+    auto *tune = qobject_cast<QLabel *>(readingOrder(&dialog).value(TuneLink));
+    QVERIFY(tune);
     const QRegularExpressionMatch anchor =
         QRegularExpression(QStringLiteral("^<a href=\"(https://[^\"]+)\">(.+)</a>$")).match(tune->text());
     QVERIFY2(anchor.hasMatch(), qPrintable(tune->text()));
     QVERIFY(QUrl(anchor.captured(1), QUrl::StrictMode).isValid());
-    QCOMPARE(anchor.captured(2), linkText);
     QCOMPARE(tune->textFormat(), Qt::RichText);
     QCOMPARE(tune->textInteractionFlags(), Qt::TextBrowserInteraction);
     QVERIFY(tune->openExternalLinks());
@@ -212,7 +210,6 @@ void TestQtSettings::buttons()
     QPushButton *about = aboutButton(dialog);
     QVERIFY(about);
     QCOMPARE(about->text(), QStringLiteral("About..."));
-    QVERIFY(box->layout()->indexOf(ok) < box->layout()->indexOf(about));
 
     QStyle *style = QApplication::style();
     QCOMPARE(iconImage(ok->icon()), iconImage(style->standardIcon(QStyle::SP_DialogOkButton)));
@@ -269,7 +266,7 @@ void TestQtSettings::acceptedColorReachesPreviewAtOnce()
     QVERIFY(red.red > 0);
     QCOMPARE(red.green, 0);
     QCOMPARE(red.blue, 0);
-    QVERIFY2(!QFile::exists(iniPath()), "the colour was written before the dialog went away");
+    QVERIFY2(!QFile::exists(settingsFile()), "the colour was written before the dialog went away");
 
     dialog.reset();
     QCOMPARE(storedColor(), QStringLiteral("#ff0000"));

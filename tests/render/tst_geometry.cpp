@@ -1,32 +1,54 @@
 #include "QvGeometryRectangle.h"
 
 #include <QOffscreenSurface>
-#include <QOpenGLBuffer>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
 #include <QtTest>
 
 namespace {
 
-// Opens up the buffers a rectangle keeps to itself.
+// Opens up how many indices a rectangle would draw.
 class ProbeRectangle : public QvGeometryRectangle
 {
 public:
     using QvGeometryRectangle::QvGeometryRectangle;
 
-    int bytesIn(QOpenGLBuffer &buffer)
-    {
-        buffer.bind();
-        const int size = buffer.size();
-        buffer.release();
-        return size;
-    }
-    int vertexBytes() { return bytesIn(*m_vertexBuffer); }
-    int texCoordBytes() { return bytesIn(*m_texCoordBuffer); }
-    int indexBytes() { return bytesIn(*m_indexBuffer); }
     int indexCount() const { return m_indexCount; }
 };
+
+const QSize targetSize(40, 30);
+
+// The rectangle drawn once into a black frame, seen through an orthographic box of
+// -halfExtent..halfExtent, in white or through the given program.
+QImage drawnRectangle(double halfExtent, QOpenGLShaderProgram *program = nullptr)
+{
+    QOpenGLFramebufferObject target(targetSize);
+    if (!target.bind())
+        return QImage();
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    gl->glViewport(0, 0, targetSize.width(), targetSize.height());
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-halfExtent, halfExtent, -halfExtent, halfExtent, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3d(1, 1, 1);
+
+    if (program)
+        program->bind();
+    ProbeRectangle rectangle(nullptr);
+    rectangle.initialize();
+    rectangle.draw();
+    if (program)
+        program->release();
+    const QImage frame = target.toImage();
+    target.release();
+    return frame;
+}
 
 GLint integerState(GLenum name)
 {
@@ -44,7 +66,7 @@ class TestGeometry : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void buffersHoldTheRectangle();
+    void textureCoordinatesSpanTheRectangle();
     void drawRestoresClientState();
     void rectangleFillsUnitViewport_data();
     void rectangleFillsUnitViewport();
@@ -67,14 +89,37 @@ void TestGeometry::cleanupTestCase()
     m_context.doneCurrent();
 }
 
-void TestGeometry::buffersHoldTheRectangle()
+void TestGeometry::textureCoordinatesSpanTheRectangle()
 {
-    ProbeRectangle rectangle(nullptr);
-    rectangle.initialize();
-    QCOMPARE(rectangle.vertexBytes(), 64);
-    QCOMPARE(rectangle.texCoordBytes(), 64);
-    QCOMPARE(rectangle.indexBytes(), 16);
-    QCOMPARE(rectangle.indexCount(), 4);
+    // Shows each pixel's texture coordinates as its red and green.
+    QOpenGLShaderProgram program;
+    QVERIFY(program.addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                            "void main()\n"
+                                            "{\n"
+                                            "    gl_Position = ftransform();\n"
+                                            "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+                                            "}\n"));
+    QVERIFY(program.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                            "void main()\n"
+                                            "{\n"
+                                            "    gl_FragColor = vec4(gl_TexCoord[0].st, 0.0, 1.0);\n"
+                                            "}\n"));
+    QVERIFY2(program.link(), qPrintable(program.log()));
+
+    const QImage frame = drawnRectangle(0.5, &program);
+    QCOMPARE(frame.size(), targetSize);
+    // Texture coordinates run like image rows: (0, 0) at the top left, (1, 1) at the bottom right.
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            const int s = qRound(255.0 * (x + 0.5) / frame.width());
+            const int t = qRound(255.0 * (y + 0.5) / frame.height());
+            if (qAbs(qRed(pixel) - s) > 2 || qAbs(qGreen(pixel) - t) > 2) {
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) shows coordinates (%3, %4), not (%5, %6)")
+                                     .arg(x).arg(y).arg(qRed(pixel)).arg(qGreen(pixel)).arg(s).arg(t)));
+            }
+        }
+    }
 }
 
 void TestGeometry::drawRestoresClientState()
@@ -105,28 +150,10 @@ void TestGeometry::rectangleFillsUnitViewport()
     QFETCH(double, halfExtent);
     QFETCH(QRect, covered);
 
-    const QSize size(40, 30);
-    QOpenGLFramebufferObject target(size);
-    QVERIFY(target.bind());
-    QOpenGLFunctions *gl = m_context.functions();
-    gl->glViewport(0, 0, size.width(), size.height());
-    gl->glClearColor(0, 0, 0, 1);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-halfExtent, halfExtent, -halfExtent, halfExtent, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3d(1, 1, 1);
-
-    ProbeRectangle rectangle(nullptr);
-    rectangle.initialize();
-    rectangle.draw();
-    const QImage frame = target.toImage();
-    target.release();
-
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
+    const QImage frame = drawnRectangle(halfExtent);
+    QCOMPARE(frame.size(), targetSize);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
             const bool inside = covered.contains(x, y);
             const QRgb pixel = frame.pixel(x, y);
             if (qRed(pixel) != (inside ? 255 : 0)) {

@@ -1,5 +1,6 @@
 // The view drawn through a probe shader that paints each pixel with its own position,
 // so a frame shows whether the rectangle and the size uniforms match the framebuffer.
+#include "ProgramFiles.h"
 #include "QtSnake.h"
 
 #include <QtTest>
@@ -65,7 +66,7 @@ protected:
 
 void TestViewPixels::initTestCase()
 {
-    QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini"));
+    QFile::remove(settingsFile());
 }
 
 void TestViewPixels::rectangleCoversEveryDevicePixel_data()

@@ -1,5 +1,6 @@
 // The scene shader against the real driver: the sources build, and rendered frames show
 // what the scene promises (colour filter, alpha, repeatability, scale, tongue, goldens).
+#include "ProgramFiles.h"
 #include "SnakeFrame.h"
 
 #include <QOffscreenSurface>
@@ -247,7 +248,7 @@ void TestScene::matchesGoldenFrame()
     const Difference difference = compare(actual, expected.convertToFormat(QImage::Format_ARGB32), 4);
     const bool same = difference.pixelsOverTolerance <= actual.width() * actual.height() / 500;
     if (!same) {
-        const QString base = QCoreApplication::applicationDirPath() + QLatin1Char('/') + golden;
+        const QString base = keptPicturePath(golden);
         actual.save(QString(base).replace(QStringLiteral(".png"), QStringLiteral("-actual.png")));
         difference.picture.save(QString(base).replace(QStringLiteral(".png"), QStringLiteral("-difference.png")));
     }

@@ -1,0 +1,38 @@
+#include "ProgramFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString besideProgram(const QString &programFolder, const QString &name)
+{
+    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    return QDir(folder).filePath(name);
+}
+
+} // namespace
+
+QString settingsFile(const QString &programFolder)
+{
+    return besideProgram(programFolder, QStringLiteral("Tarvelin.ini"));
+}
+
+QString shaderLogFile(const QString &programFolder)
+{
+    return besideProgram(programFolder, QStringLiteral("Tarvelin.log"));
+}
+
+QString keptPicturePath(QString name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name.replace(QLatin1Char(' '), QLatin1Char('-')));
+}
+
+QString copyProgramInto(const QString &folder, const QString &program)
+{
+    const QString copy = QDir(folder).filePath(QFileInfo(program).fileName());
+    QFile::remove(copy);
+    return QFile::copy(program, copy) ? copy : QString();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The files the program keeps beside its executable. Without a folder: those of the views
+// a test makes in its own process, which take the test executable's folder for theirs.
+QString settingsFile(const QString &programFolder = QString());
+QString shaderLogFile(const QString &programFolder = QString());
+
+// A path beside the test executable for a picture kept for a person to look at; spaces in
+// the name become dashes.
+QString keptPicturePath(QString name);
+
+// A copy of the program in a folder of its own, so its settings and log are the test's alone.
+// Returns the copy's path, or an empty text when it could not be made.
+QString copyProgramInto(const QString &folder, const QString &program = QStringLiteral(TARVELIN_BINARY));
