@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsFile.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QOpenGLFunctions>
@@ -49,7 +51,7 @@ private:
     QSize pixelSize() const;
     float animationTime() const;
 
-    QString m_iniPath;
+    SettingsFile m_settings;
     QString m_logPath;
     QColor m_color;
     QElapsedTimer m_elapsed;
