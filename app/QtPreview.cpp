@@ -21,24 +21,28 @@ QtPreview::QtPreview(const QString &handleText, QWidget *parent)
     , m_hostWindow(handleText.toLongLong(nullptr, 10))
 {
     setWindowFlags(Qt::FramelessWindowHint);
-    attachToHost();
+    m_attached = attachToHost();
 }
 
 QtPreview::~QtPreview() = default;
 
-void QtPreview::attachToHost()
+bool QtPreview::attachToHost()
 {
     // winId() creates the native window, so it moves into the host before it is shown.
-    HostWindow::setParent(winId(), m_hostWindow);
+    const WId native = winId();
+    if (!HostWindow::exists(m_hostWindow))
+        return false;
+    HostWindow::setParent(native, m_hostWindow);
     move(0, 0);
     // Without a readable client size the view keeps its own size hint.
     const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
-    if (!client)
-        return;
-    // The host measures in native pixels, the widget in logical ones; rounding up
-    // leaves no strip of the host uncovered.
-    const qreal ratio = devicePixelRatioF();
-    resize(qCeil(client->width / ratio), qCeil(client->height / ratio));
+    if (client) {
+        // The host measures in native pixels, the widget in logical ones; rounding up
+        // leaves no strip of the host uncovered.
+        const qreal ratio = devicePixelRatioF();
+        resize(qCeil(client->width / ratio), qCeil(client->height / ratio));
+    }
+    return true;
 }
 
 bool QtPreview::waitForHost() const
@@ -64,14 +68,14 @@ void QtPreview::leaveUnseen()
 void QtPreview::showEvent(QShowEvent *event)
 {
     QtSnake::showEvent(event);
-    if (!HostWindow::exists(m_hostWindow)) {
-        if (!waitForHost()) {
-            // Nobody is there to look at the picture.
-            leaveUnseen();
-            return;
-        }
-        // The host's window came after ours was made, when moving in could not work.
-        attachToHost();
+    // The host's window may come at any moment after ours was made, before showing as
+    // well as while we wait here; whenever it came, we have not moved in yet.
+    if (!m_attached)
+        m_attached = waitForHost() && attachToHost();
+    if (!m_attached) {
+        // Nobody is there to look at the picture.
+        leaveUnseen();
+        return;
     }
     m_hostCheck.start(hostCheckIntervalMs, Qt::CoarseTimer, this);
 }

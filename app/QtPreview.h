@@ -25,11 +25,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void attachToHost();
+    // Moves into the host's window and takes its size; false while there is no host.
+    bool attachToHost();
     bool waitForHost() const;
     void leaveUnseen();
 
     const HostWindow::Handle m_hostWindow;
+    bool m_attached = false;
     // Asking the window system about the host costs round trips: once a second is enough.
     QBasicTimer m_hostCheck;
 };

@@ -6,7 +6,9 @@
 class QtSnake;
 
 // Configuration mode: build and system information, a live preview and the
-// colour filter's swatch. The filter is stored when the dialog is destroyed.
+// colour filter's swatch. The filter is stored when the dialog is destroyed, by the
+// preview (QtSnake::saveSettings); the file itself, where it lies and what it holds,
+// is render/SettingsFile's business.
 class QtSettings : public QDialog
 {
     Q_OBJECT

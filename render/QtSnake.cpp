@@ -6,20 +6,17 @@
 #include <QFile>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
-#include <QSettings>
 #include <QTimerEvent>
 #include <QtGui/qopengl.h>
 
 namespace {
 
-const char *const colorKey = "Color";
 constexpr int repaintIntervalMs = 25;
 
 } // namespace
 
 QtSnake::QtSnake(QWidget *parent)
     : QOpenGLWidget(parent)
-    , m_iniPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini"))
     , m_logPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.log"))
     , m_color(Qt::cyan)
 {
@@ -74,17 +71,20 @@ float QtSnake::timeFromMilliseconds(qint64 milliseconds)
 
 void QtSnake::loadSettings()
 {
-    if (!QFile::exists(m_iniPath))
-        return;
-    const QSettings settings(m_iniPath, QSettings::IniFormat);
-    // An absent key or a bad name gives an invalid colour, which draws black.
-    m_color = QColor(settings.value(QLatin1String(colorKey)).toString());
+    m_settings.read();
+    // Without a file this is the default; an absent key or a bad name gives an invalid
+    // colour, which draws black.
+    m_color = QColor(m_settings.text("Color"));
 }
 
 void QtSnake::saveSettings()
 {
-    QSettings settings(m_iniPath, QSettings::IniFormat);
-    settings.setValue(QLatin1String(colorKey), m_color.name());
+    // Writing drops a file's comments and respells its colour (red becomes #ff0000), so
+    // a file is rewritten only for another colour. An invalid colour is written as #000000.
+    const QColor stored(m_settings.text("Color"));
+    if (m_settings.found() && stored.isValid() == m_color.isValid() && stored.name() == m_color.name())
+        return;
+    m_settings.store("Color", m_color.name());
 }
 
 QSize QtSnake::minimumSizeHint() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsFile.h"
+
 #include <QBasicTimer>
 #include <QColor>
 #include <QElapsedTimer>
@@ -53,7 +55,7 @@ private:
     QSize pixelSize() const;
     float animationTime() const;
 
-    QString m_iniPath;
+    SettingsFile m_settings;
     QString m_logPath;
     QColor m_color;
     QElapsedTimer m_elapsed;

@@ -235,10 +235,9 @@ void TestPreview::drawsInsideHost()
         return;
 
     if (hostComesLater) {
-        // The program has made its window and found no host to move into; it waits.
+        // The program has made its window and found no host to move into. Whether it is
+        // still on its way to showing or already waiting, it moves in once the host comes.
         QTRY_VERIFY_WITH_TIMEOUT(!x.topLevelWindowsOf(process.processId()).isEmpty(), startBoundMs);
-        QTest::qWait(700);
-        QCOMPARE(process.state(), QProcess::Running);
         x.createWindow(host, hostGeometry, hostBackground);
     }
 

@@ -31,6 +31,7 @@ class TestQtPreview : public QObject
 private slots:
     void initTestCase();
     void onlyItsOwnTimerChecksTheHost();
+    void movesIntoHostMadeBeforeShowing();
 
 private:
     QScopedPointer<XServer> m_x;
@@ -66,6 +67,23 @@ void TestQtPreview::onlyItsOwnTimerChecksTheHost()
     QVERIFY2(QCoreApplication::exec() != 0, "a timer other than the host check looked for the host");
 
     QVERIFY2(quitsWithin(hostCheckBoundMs), "the host check did not notice the host had gone");
+}
+
+// The host's window comes after the preview made its own, but before it is shown.
+void TestQtPreview::movesIntoHostMadeBeforeShowing()
+{
+    XServer &x = *m_x;
+    const xcb_window_t host = x.newId();
+    QtPreview preview(QString::number(host));
+    x.createWindow(host, hostGeometry, hostBackground);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+
+    const xcb_window_t view = xcb_window_t(preview.winId());
+    QCOMPARE(x.parent(view), host);
+    QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostGeometry.size()));
+    x.destroy(host);
+    QVERIFY2(quitsWithin(hostCheckBoundMs), "the preview outlived its host");
 }
 
 QTEST_MAIN(TestQtPreview)

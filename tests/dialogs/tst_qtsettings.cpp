@@ -279,7 +279,8 @@ void TestQtSettings::colorIsStoredOnDestruction_data()
     QTest::addColumn<bool>("byEscape");
     QTest::addColumn<QString>("stored");
     QTest::newRow("untouched, OK, no file") << QString() << QString() << false << "#00ffff";
-    QTest::newRow("untouched, Escape, colour name") << "red" << QString() << true << "#ff0000";
+    // A file whose colour is kept is left as it is, spelling and all.
+    QTest::newRow("untouched, Escape, colour name") << "red" << QString() << true << "red";
     QTest::newRow("accepted, OK") << QString() << "accept" << false << "#123456";
     QTest::newRow("accepted, Escape") << "#abcdef" << "accept" << true << "#123456";
     QTest::newRow("cancelled, OK") << "#336699" << "cancel" << false << "#336699";

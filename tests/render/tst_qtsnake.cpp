@@ -4,11 +4,16 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+
 class TestQtSnake : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanupTestCase();
     void colourFilterFromSettingsFile_data();
@@ -16,6 +21,11 @@ private slots:
     void saveSettingsWritesLowerCaseHex_data();
     void saveSettingsWritesLowerCaseHex();
     void setColorTouchesNoFile();
+    void unchangedColourLeavesFileAsItIs_data();
+    void unchangedColourLeavesFileAsItIs();
+    void onlyRegularFilesAreUsed_data();
+    void onlyRegularFilesAreUsed();
+    void userFileIsReadFirstUntilProgramFolderTakesColour();
     void timeFromMilliseconds_data();
     void timeFromMilliseconds();
     void sameClockGivesSameTime();
@@ -23,13 +33,30 @@ private slots:
 
 private:
     static QString iniPath();
+    static QString userIniPath();
     static void writeIni(const QByteArray &content);
     static QByteArray readIni();
+    // Whatever a case left in the settings file's place, file, link, pipe or folder.
+    static void removeIni();
+    static QString storedColor(const QString &path);
+
+    QTemporaryDir m_configHome;
 };
 
 QString TestQtSnake::iniPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini");
+}
+
+// The settings file in the user's own configuration folder, kept in a folder of the test's.
+QString TestQtSnake::userIniPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Tarvelin.ini");
+}
+
+QString TestQtSnake::storedColor(const QString &path)
+{
+    return QSettings(path, QSettings::IniFormat).value(QStringLiteral("Color")).toString();
 }
 
 void TestQtSnake::writeIni(const QByteArray &content)
@@ -39,20 +66,34 @@ void TestQtSnake::writeIni(const QByteArray &content)
     file.write(content);
 }
 
+void TestQtSnake::removeIni()
+{
+    if (!QDir().rmdir(iniPath()))
+        QFile::remove(iniPath());
+}
+
 QByteArray TestQtSnake::readIni()
 {
     QFile file(iniPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void TestQtSnake::initTestCase()
+{
+    QVERIFY(m_configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+    QVERIFY(userIniPath().startsWith(m_configHome.path()));
+}
+
 void TestQtSnake::init()
 {
-    QFile::remove(iniPath());
+    removeIni();
+    QFile::remove(userIniPath());
 }
 
 void TestQtSnake::cleanupTestCase()
 {
-    QFile::remove(iniPath());
+    removeIni();
 }
 
 void TestQtSnake::colourFilterFromSettingsFile_data()
@@ -109,25 +150,26 @@ void TestQtSnake::colourFilterFromSettingsFile()
 void TestQtSnake::saveSettingsWritesLowerCaseHex_data()
 {
     QTest::addColumn<QColor>("color");
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("mixed digits") << QColor(0xAB, 0xCD, 0xEF) << QByteArray("[General]\nColor=#abcdef\n");
-    QTest::newRow("alpha is dropped") << QColor(1, 2, 3, 4) << QByteArray("[General]\nColor=#010203\n");
-    QTest::newRow("invalid colour") << QColor() << QByteArray("[General]\nColor=#000000\n");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("mixed digits") << QColor(0xAB, 0xCD, 0xEF) << "#abcdef";
+    QTest::newRow("alpha is dropped") << QColor(1, 2, 3, 4) << "#010203";
+    QTest::newRow("invalid colour") << QColor() << "#000000";
 }
 
+// Without a file every save writes; what is read back is #rrggbb in lower case.
 void TestQtSnake::saveSettingsWritesLowerCaseHex()
 {
     QFETCH(QColor, color);
-    QFETCH(QByteArray, written);
+    QFETCH(QString, stored);
 
     QtSnake view;
     view.setColor(color);
     view.saveSettings();
-    QCOMPARE(readIni(), written);
+    QCOMPARE(storedColor(iniPath()), stored);
 
     // And a new view reads back what was written.
     QtSnake reader;
-    QCOMPARE(reader.color().name(), QString::fromLatin1(written.mid(16, 7)));
+    QCOMPARE(reader.color().name(), stored);
 }
 
 void TestQtSnake::setColorTouchesNoFile()
@@ -146,6 +188,147 @@ void TestQtSnake::setColorTouchesNoFile()
         view.setColor(Qt::blue);
     }
     QCOMPARE(readIni(), stored);
+}
+
+void TestQtSnake::unchangedColourLeavesFileAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QColor>("other");
+
+    QTest::newRow("comments") << QByteArray("; chosen on a rainy day\n[General]\n# my favourite\nColor=#ff0000\n")
+                              << QColor(Qt::blue);
+    QTest::newRow("colour name") << QByteArray("[General]\nColor=red\n") << QColor(Qt::blue);
+    QTest::newRow("not a colour") << QByteArray("[General]\nColor=snakeskin\n") << QColor(Qt::blue);
+    QTest::newRow("no key") << QByteArray("[General]\nOther=1\n") << QColor(Qt::blue);
+    QTest::newRow("no section") << QByteArray("Color=#00ff00\n") << QColor(Qt::red);
+    QTest::newRow("duplicate keys") << QByteArray("[General]\nColor=#ff0000\nColor=#0000ff\n") << QColor(Qt::green);
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0G\0e\0n\0e\0r\0a\0l\0]\0\n\0C\0o\0l\0o\0r\0=\0r\0e\0d\0\n\0", 38)
+                            << QColor(Qt::blue);
+    QTest::newRow("binary garbage") << QByteArray("\x00\x9f\xff[\x01=\x02\n\xc3\x28%%\x7f", 14) << QColor(Qt::blue);
+}
+
+// Saving an unchanged colour keeps the file byte for byte; another colour is written.
+void TestQtSnake::unchangedColourLeavesFileAsItIs()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QColor, other);
+    writeIni(content);
+
+    {
+        QtSnake view;
+        view.saveSettings();
+    }
+    QCOMPARE(readIni(), content);
+
+    {
+        QtSnake view;
+        view.setColor(other);
+        view.saveSettings();
+    }
+    QCOMPARE(storedColor(iniPath()), other.name());
+    QtSnake reader;
+    QCOMPARE(reader.color(), other);
+}
+
+enum class FileKind { Directory, Fifo, DanglingLink, DeviceLink, RegularLink };
+Q_DECLARE_METATYPE(FileKind)
+
+void TestQtSnake::onlyRegularFilesAreUsed_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::newRow("directory") << FileKind::Directory;
+    QTest::newRow("named pipe") << FileKind::Fifo;
+    QTest::newRow("dangling link") << FileKind::DanglingLink;
+    QTest::newRow("link to a device node") << FileKind::DeviceLink;
+    QTest::newRow("link to a regular file") << FileKind::RegularLink;
+}
+
+// Anything but a regular file is no file: not read, never written through; the colour
+// goes to the user's own file instead. A link to a regular file is used and stays a link.
+void TestQtSnake::onlyRegularFilesAreUsed()
+{
+    QFETCH(FileKind, kind);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QByteArray path = QFile::encodeName(iniPath());
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    const QByteArray regularContent("[General]\nColor=#ff0000\n");
+
+    switch (kind) {
+    case FileKind::Directory:
+        QVERIFY(QDir().mkdir(iniPath()));
+        break;
+    case FileKind::Fifo:
+        QCOMPARE(::mkfifo(path.constData(), 0666), 0);
+        break;
+    case FileKind::DanglingLink:
+        QVERIFY(QFile::link(target, iniPath()));
+        break;
+    case FileKind::DeviceLink:
+        // A node of the zero device of our own: replacing it harms nothing of the system's.
+        QVERIFY2(::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0,
+                 "cannot make a device node");
+        QVERIFY(QFile::link(target, iniPath()));
+        break;
+    case FileKind::RegularLink: {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(regularContent);
+        file.close();
+        QVERIFY(QFile::link(target, iniPath()));
+        break;
+    }
+    }
+    const auto typeOf = [](const QByteArray &name) {
+        struct stat status = {};
+        return ::lstat(name.constData(), &status) == 0 ? int(status.st_mode & S_IFMT) : -1;
+    };
+    const int typeBefore = typeOf(path);
+    const int targetTypeBefore = typeOf(QFile::encodeName(target));
+
+    {
+        QtSnake view;
+        QCOMPARE(view.color(), kind == FileKind::RegularLink ? QColor(Qt::red) : QColor(Qt::cyan));
+        view.setColor(Qt::blue);
+        view.saveSettings();
+    }
+    QCOMPARE(typeOf(path), typeBefore);
+    QCOMPARE(typeOf(QFile::encodeName(target)), targetTypeBefore);
+    if (kind == FileKind::RegularLink) {
+        QCOMPARE(storedColor(target), QStringLiteral("#0000ff"));
+        QVERIFY(!QFile::exists(userIniPath()));
+    } else {
+        QCOMPARE(storedColor(userIniPath()), QStringLiteral("#0000ff"));
+    }
+    QtSnake reader;
+    QCOMPARE(reader.color(), QColor(Qt::blue));
+}
+
+// The user's own file holds a colour the program folder could not take; once the
+// program folder takes a new colour, the user's file goes so that it hides nothing.
+void TestQtSnake::userFileIsReadFirstUntilProgramFolderTakesColour()
+{
+    writeIni("[General]\nColor=#445566\n");
+    QVERIFY(QDir().mkpath(QFileInfo(userIniPath()).path()));
+    QSettings(userIniPath(), QSettings::IniFormat).setValue(QStringLiteral("Color"), QStringLiteral("#112233"));
+
+    {
+        QtSnake view;
+        QCOMPARE(view.color(), QColor(0x11, 0x22, 0x33));
+        view.saveSettings();
+    }
+    QCOMPARE(storedColor(userIniPath()), QStringLiteral("#112233"));
+    QCOMPARE(storedColor(iniPath()), QStringLiteral("#445566"));
+
+    {
+        QtSnake view;
+        view.setColor(QColor(0x77, 0x88, 0x99));
+        view.saveSettings();
+    }
+    QCOMPARE(storedColor(iniPath()), QStringLiteral("#778899"));
+    QVERIFY(!QFile::exists(userIniPath()));
+    QtSnake reader;
+    QCOMPARE(reader.color(), QColor(0x77, 0x88, 0x99));
 }
 
 void TestQtSnake::timeFromMilliseconds_data()

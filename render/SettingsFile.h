@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// The program's settings on disk: where the file lies, which keys it holds and what they
+// are worth without a file. The file beside the program is the place of record wherever
+// it can be written; where it cannot (a read-only folder or file), the file in the
+// user's own configuration folder takes the settings, and is read first from then on.
+class SettingsFile
+{
+public:
+    struct Setting
+    {
+        const char *key;
+        // The text when no file is found; a file without the key gives a null text.
+        const char *defaultText;
+    };
+    // Every setting the program keeps, one line each.
+    static constexpr Setting settings[] = {
+        {"Color", "#00ffff"},
+    };
+
+    // The file beside the program and the one in the user's configuration folder.
+    SettingsFile();
+    SettingsFile(const QString &besideProgram, const QString &perUser);
+
+    QString besideProgramPath() const { return m_besideProgram; }
+    QString perUserPath() const { return m_perUser; }
+
+    // Reads the first file found of: the user's own, the one beside the program.
+    void read();
+    // Whether a file was read, or written since.
+    bool found() const { return !m_readFrom.isEmpty(); }
+    QString readFrom() const { return m_readFrom; }
+
+    // The text of a setting of the table, as read or last stored.
+    QString text(const char *key) const;
+    // Stores a setting of the table, beside the program where that file can be written,
+    // otherwise in the user's own. False when neither could be written.
+    bool store(const char *key, const QString &text);
+
+private:
+    bool write(const QString &path, const char *key, const QString &text) const;
+
+    QString m_besideProgram;
+    QString m_perUser;
+    QString m_readFrom;
+    // The settings of the table the file held, by key.
+    QHash<QString, QString> m_texts;
+};
