@@ -1,5 +1,6 @@
 #include "QtSnake.h"
 
+#include "QvFrameScaler.h"
 #include "QvGeometryRectangle.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,9 @@ QtSnake::QtSnake(QWidget *parent)
     surfaceFormat.setSamples(4);
     setFormat(surfaceFormat);
 
+    m_scaler.reset(new QvFrameScaler(this));
+    connect(this, &QOpenGLWidget::frameSwapped, m_scaler.data(), &QvFrameScaler::frameShown);
+
     m_geometry.reset(new QvGeometryRectangle(this));
     loadSettings();
 }
@@ -39,6 +43,7 @@ QtSnake::~QtSnake()
     cleanup();
     // The base destroys the context after this part of the object is gone.
     disconnect(m_contextConnection);
+    m_scaler.reset();
     m_geometry.reset();
 }
 
@@ -49,6 +54,7 @@ void QtSnake::cleanup()
     makeCurrent();
     m_program.reset();
     m_geometry->destroy();
+    m_scaler->destroy();
     doneCurrent();
 }
 
@@ -60,6 +66,11 @@ QColor QtSnake::color() const
 void QtSnake::setColor(const QColor &color)
 {
     m_color = color;
+}
+
+QvFrameScaler *QtSnake::frameScaler() const
+{
+    return m_scaler.data();
 }
 
 void QtSnake::freezeTime(float iTime)
@@ -127,15 +138,14 @@ void QtSnake::initializeGL()
     glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
 
     m_geometry->initialize();
-    setupProjection();
+    setupProjection(pixelSize());
     initShaders();
     // Starting an active QBasicTimer restarts it: a new context adds no second timer.
     m_repaintTimer.start(repaintIntervalMs, Qt::CoarseTimer, this);
 }
 
-void QtSnake::setupProjection()
+void QtSnake::setupProjection(const QSize &pixels)
 {
-    const QSize pixels = pixelSize();
     ::glMatrixMode(GL_PROJECTION);
     ::glLoadIdentity();
     ::glOrtho(0.0, double(pixels.width()), 0.0, double(pixels.height()), -1.0, 1.0);
@@ -167,12 +177,34 @@ void QtSnake::resizeGL(int width, int height)
     Q_UNUSED(height)
     const QSize pixels = pixelSize();
     glViewport(0, 0, pixels.width(), pixels.height());
-    setupProjection();
+    setupProjection(pixels);
 }
 
 void QtSnake::paintGL()
 {
-    const QSize pixels = pixelSize();
+    const QSize window = pixelSize();
+    if (!m_program || !m_program->isLinked()) {
+        drawScene(window);
+        return;
+    }
+    // A pinned instant is a picture someone means to compare or keep.
+    if (m_frozenTime) {
+        drawScene(window);
+        return;
+    }
+    const QSize drawn = m_scaler->startFrame(window);
+    if (drawn != window && m_scaler->bindTarget(drawn)) {
+        drawScene(drawn);
+        m_scaler->drawTarget(defaultFramebufferObject(), window);
+    } else {
+        drawScene(window);
+    }
+}
+
+void QtSnake::drawScene(const QSize &pixels)
+{
+    glViewport(0, 0, pixels.width(), pixels.height());
+    setupProjection(pixels);
     const bool linked = m_program && m_program->isLinked();
     if (linked) {
         m_program->bind();
