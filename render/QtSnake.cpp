@@ -184,7 +184,10 @@ void QtSnake::paintGL()
 {
     const QSize window = pixelSize();
     if (!m_program || !m_program->isLinked()) {
-        drawScene(window);
+        // Without the scene the rectangle would be drawn in fixed-function white; a screen
+        // saver must not light up a dark room.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
     // A pinned instant is a picture someone means to compare or keep.
@@ -205,22 +208,18 @@ void QtSnake::drawScene(const QSize &pixels)
 {
     glViewport(0, 0, pixels.width(), pixels.height());
     setupProjection(pixels);
-    const bool linked = m_program && m_program->isLinked();
-    if (linked) {
-        m_program->bind();
-        m_program->setUniformValue("iHeight", float(pixels.height()));
-        m_program->setUniformValue("iTime", animationTime());
-        m_program->setUniformValue("iWidth", float(pixels.width()));
-        m_program->setUniformValue("iRed", float(m_color.redF()));
-        m_program->setUniformValue("iGreen", float(m_color.greenF()));
-        m_program->setUniformValue("iBlue", float(m_color.blueF()));
-    }
+    m_program->bind();
+    m_program->setUniformValue("iHeight", float(pixels.height()));
+    m_program->setUniformValue("iTime", animationTime());
+    m_program->setUniformValue("iWidth", float(pixels.width()));
+    m_program->setUniformValue("iRed", float(m_color.redF()));
+    m_program->setUniformValue("iGreen", float(m_color.greenF()));
+    m_program->setUniformValue("iBlue", float(m_color.blueF()));
 
     ::glPushMatrix();
     ::glScaled(pixels.width(), pixels.height(), 1.0);
     ::glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     ::glPopMatrix();
-    if (linked)
-        m_program->release();
+    m_program->release();
 }
