@@ -26,10 +26,8 @@ QtSnake::QtSnake(QWidget *parent)
 {
     m_elapsed.start();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-
-    QSurfaceFormat surfaceFormat = format();
-    surfaceFormat.setSamples(4);
-    setFormat(surfaceFormat);
+    // No multisampling: one rectangle shaded once per pixel gains nothing from it, while
+    // resolving the samples costs a pass over the whole window in every frame.
 
     m_scaler.reset(new QvFrameScaler(this));
     connect(this, &QOpenGLWidget::frameSwapped, m_scaler.data(), &QvFrameScaler::frameShown);
@@ -133,9 +131,8 @@ void QtSnake::initializeGL()
     initializeOpenGLFunctions();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_MULTISAMPLE);
-    glEnable(GL_POLYGON_SMOOTH);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    // Polygon smoothing stays off: without samples it would blend the rectangle's diagonal
+    // with the frame before.
 
     m_geometry->initialize();
     setupProjection(pixelSize());

@@ -128,20 +128,12 @@ bool QvFrameScaler::bindTarget(const QSize &size)
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl->glBindTexture(GL_TEXTURE_2D, 0);
     }
-    if (!m_target->bind())
-        return false;
-    // The window's framebuffer is multisampled, which makes OpenGL ignore polygon smoothing;
-    // this one is not, and smoothed edges would blend the rectangle with the target's old content.
-    m_smoothing = gl->glIsEnabled(GL_POLYGON_SMOOTH);
-    gl->glDisable(GL_POLYGON_SMOOTH);
-    return true;
+    return m_target->bind();
 }
 
 void QvFrameScaler::drawTarget(GLuint framebuffer, const QSize &windowPixels)
 {
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-    if (m_smoothing)
-        gl->glEnable(GL_POLYGON_SMOOTH);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl->glViewport(0, 0, windowPixels.width(), windowPixels.height());
     if (!m_target)

@@ -81,5 +81,4 @@ private:
     QScopedPointer<QOpenGLFramebufferObject> m_target;
     // Made anew with each context: a destroyed blitter cannot be created again.
     QScopedPointer<QOpenGLTextureBlitter> m_blitter;
-    bool m_smoothing = false;
 };
