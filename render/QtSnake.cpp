@@ -1,5 +1,6 @@
 #include "QtSnake.h"
 
+#include "QvFrameScaler.h"
 #include "QvGeometryRectangle.h"
 
 #include <QCoreApplication>
@@ -22,10 +23,11 @@ QtSnake::QtSnake(QWidget *parent)
 {
     m_elapsed.start();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // No multisampling: one rectangle shaded once per pixel gains nothing from it, while
+    // resolving the samples costs a pass over the whole window in every frame.
 
-    QSurfaceFormat surfaceFormat = format();
-    surfaceFormat.setSamples(4);
-    setFormat(surfaceFormat);
+    m_scaler.reset(new QvFrameScaler(this));
+    connect(this, &QOpenGLWidget::frameSwapped, m_scaler.data(), &QvFrameScaler::frameShown);
 
     m_geometry.reset(new QvGeometryRectangle(this));
     loadSettings();
@@ -36,6 +38,7 @@ QtSnake::~QtSnake()
     cleanup();
     // The base destroys the context after this part of the object is gone.
     disconnect(m_contextConnection);
+    m_scaler.reset();
     m_geometry.reset();
 }
 
@@ -46,6 +49,7 @@ void QtSnake::cleanup()
     makeCurrent();
     m_program.reset();
     m_geometry->destroy();
+    m_scaler->destroy();
     doneCurrent();
 }
 
@@ -57,6 +61,11 @@ QColor QtSnake::color() const
 void QtSnake::setColor(const QColor &color)
 {
     m_color = color;
+}
+
+QvFrameScaler *QtSnake::frameScaler() const
+{
+    return m_scaler.data();
 }
 
 void QtSnake::freezeTime(float iTime)
@@ -122,20 +131,18 @@ void QtSnake::initializeGL()
     initializeOpenGLFunctions();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_MULTISAMPLE);
-    glEnable(GL_POLYGON_SMOOTH);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    // Polygon smoothing stays off: without samples it would blend the rectangle's diagonal
+    // with the frame before.
 
     m_geometry->initialize();
-    setupProjection();
+    setupProjection(pixelSize());
     initShaders();
     // Starting an active QBasicTimer restarts it: a new context adds no second timer.
     m_repaintTimer.start(repaintIntervalMs, Qt::CoarseTimer, this);
 }
 
-void QtSnake::setupProjection()
+void QtSnake::setupProjection(const QSize &pixels)
 {
-    const QSize pixels = pixelSize();
     ::glMatrixMode(GL_PROJECTION);
     ::glLoadIdentity();
     ::glOrtho(0.0, double(pixels.width()), 0.0, double(pixels.height()), -1.0, 1.0);
@@ -167,28 +174,49 @@ void QtSnake::resizeGL(int width, int height)
     Q_UNUSED(height)
     const QSize pixels = pixelSize();
     glViewport(0, 0, pixels.width(), pixels.height());
-    setupProjection();
+    setupProjection(pixels);
 }
 
 void QtSnake::paintGL()
 {
-    const QSize pixels = pixelSize();
-    const bool linked = m_program && m_program->isLinked();
-    if (linked) {
-        m_program->bind();
-        m_program->setUniformValue("iHeight", float(pixels.height()));
-        m_program->setUniformValue("iTime", animationTime());
-        m_program->setUniformValue("iWidth", float(pixels.width()));
-        m_program->setUniformValue("iRed", float(m_color.redF()));
-        m_program->setUniformValue("iGreen", float(m_color.greenF()));
-        m_program->setUniformValue("iBlue", float(m_color.blueF()));
+    const QSize window = pixelSize();
+    if (!m_program || !m_program->isLinked()) {
+        // Without the scene the rectangle would be drawn in fixed-function white; a screen
+        // saver must not light up a dark room.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
     }
+    // A pinned instant is a picture someone means to compare or keep.
+    if (m_frozenTime) {
+        drawScene(window);
+        return;
+    }
+    const QSize drawn = m_scaler->startFrame(window);
+    if (drawn != window && m_scaler->bindTarget(drawn)) {
+        drawScene(drawn);
+        m_scaler->drawTarget(defaultFramebufferObject(), window);
+    } else {
+        drawScene(window);
+    }
+}
+
+void QtSnake::drawScene(const QSize &pixels)
+{
+    glViewport(0, 0, pixels.width(), pixels.height());
+    setupProjection(pixels);
+    m_program->bind();
+    m_program->setUniformValue("iHeight", float(pixels.height()));
+    m_program->setUniformValue("iTime", animationTime());
+    m_program->setUniformValue("iWidth", float(pixels.width()));
+    m_program->setUniformValue("iRed", float(m_color.redF()));
+    m_program->setUniformValue("iGreen", float(m_color.greenF()));
+    m_program->setUniformValue("iBlue", float(m_color.blueF()));
 
     ::glPushMatrix();
     ::glScaled(pixels.width(), pixels.height(), 1.0);
     ::glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     ::glPopMatrix();
-    if (linked)
-        m_program->release();
+    m_program->release();
 }

@@ -1,4 +1,6 @@
 #include "QtSnake.h"
+#include "QvFrameScaler.h"
+#include "SnakeFrame.h"
 
 #include "ChannelPeaks.h"
 
@@ -30,6 +32,7 @@ private slots:
     void timeFromMilliseconds();
     void sameClockGivesSameTime();
     void sizeHintsFollowLogicalDpi();
+    void frozenTimeDrawsFullSize();
 
 private:
     static QString iniPath();
@@ -42,6 +45,22 @@ private:
 
     QTemporaryDir m_configHome;
 };
+
+namespace {
+
+// A view whose every frame seems to take a second.
+class SlowView : public QtSnake
+{
+public:
+    SlowView()
+    {
+        frameScaler()->setClock([now = 0.0]() mutable { return now += 1000.0; });
+    }
+
+    using QtSnake::frameScaler;
+};
+
+} // namespace
 
 QString TestQtSnake::iniPath()
 {
@@ -364,6 +383,25 @@ void TestQtSnake::sizeHintsFollowLogicalDpi()
     QCOMPARE(view.sizeHint(), QSize(288, 192));
     QCOMPARE(view.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(view.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+// A pinned instant is drawn at the window's full size however slow frames are: the very
+// picture the frame renderer made of it.
+void TestQtSnake::frozenTimeDrawsFullSize()
+{
+    const QImage golden(QStringLiteral(TARVELIN_SOURCE_DIR "/tests/shaders/golden/scene-t1.png"));
+    QVERIFY(!golden.isNull());
+    SlowView view;
+    view.setColor(QColor::fromRgbF(1.0, 1.0, 1.0));
+    view.resize(golden.size());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+
+    view.freezeTime(1.0f);
+    const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(frame, golden.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(frame, renderSnakeFrame(view.size(), 1.0f, view.color()).convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(TestQtSnake)

@@ -2,6 +2,7 @@
 // so a frame shows whether the rectangle and the size uniforms match the framebuffer.
 #include "ProgramFiles.h"
 #include "QtSnake.h"
+#include "QvFrameScaler.h"
 
 #include <QtTest>
 
@@ -13,23 +14,31 @@ private slots:
     void initTestCase();
     void rectangleCoversEveryDevicePixel_data();
     void rectangleCoversEveryDevicePixel();
+    void scaleFollowsFrameTime();
     void sceneSurvivesMoveToAnotherWindow();
 };
 
 namespace {
 
-// Largest difference between the frame and the position gradient it should show.
-int worstPixelError(const QImage &frame)
+// Largest difference between the frame and the position gradient it should show when the
+// scene was drawn at `drawn` pixels and stretched over the frame with linear filtering:
+// each drawn pixel holds the gradient at its centre, so the stretched gradient is exact
+// between the outermost centres and flat beyond them.
+int worstPixelError(const QImage &frame, const QSize &drawn)
 {
     const int width = frame.width();
     const int height = frame.height();
+    const auto gradient = [](double position, int drawnPixels) {
+        const double edge = 0.5 / drawnPixels;
+        return qRound(255.0 * qBound(edge, position, 1.0 - edge));
+    };
     int worst = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = frame.pixel(x, y);
-            const int red = qRound(255.0 * (x + 0.5) / width);
+            const int red = gradient((x + 0.5) / width, drawn.width());
             // Image rows run downwards, window coordinates upwards.
-            const int green = qRound(255.0 * (height - y - 0.5) / height);
+            const int green = gradient((height - y - 0.5) / height, drawn.height());
             worst = qMax(worst, qAbs(qRed(pixel) - red));
             worst = qMax(worst, qAbs(qGreen(pixel) - green));
             worst = qMax(worst, qAbs(qBlue(pixel) - 255));
@@ -38,12 +47,27 @@ int worstPixelError(const QImage &frame)
     return worst;
 }
 
-// Counts how often it is set up and which timers reach it.
+int worstPixelError(const QImage &frame)
+{
+    return worstPixelError(frame, frame.size());
+}
+
+// A view whose frames take as long as the test says, that counts how often it is set up
+// and which timers reach it.
 class ProbeView : public QtSnake
 {
 public:
-    using QtSnake::QtSnake;
+    explicit ProbeView(QWidget *parent = nullptr)
+        : QtSnake(parent)
+    {
+        // The scaler reads the clock when a frame starts and when it is shown, so a clock
+        // that moves on by frameMs at every reading makes each frame last exactly that.
+        frameScaler()->setClock([this, now = 0.0]() mutable { return now += frameMs; });
+    }
 
+    using QtSnake::frameScaler;
+
+    double frameMs = 1.0;
     int initializations = 0;
     int timerEvents = 0;
     QSet<int> timerIds;
@@ -61,6 +85,12 @@ protected:
         QtSnake::timerEvent(event);
     }
 };
+
+// The same test runs again under QT_SCALE_FACTOR=2, where logical and device pixels part.
+qreal expectedRatio()
+{
+    return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
+}
 
 } // namespace
 
@@ -82,20 +112,41 @@ void TestViewPixels::rectangleCoversEveryDevicePixel()
     QFETCH(QSize, firstSize);
     QFETCH(QSize, resizedTo);
 
-    QtSnake view;
+    ProbeView view;
     view.resize(firstSize);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-
-    // The same test runs again under QT_SCALE_FACTOR=2, where logical and device pixels part.
-    const qreal expectedRatio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-        ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
-    QCOMPARE(view.devicePixelRatioF(), expectedRatio);
+    QCOMPARE(view.devicePixelRatioF(), expectedRatio());
 
     view.resize(resizedTo);
-    QTRY_COMPARE(view.grabFramebuffer().size(), resizedTo * expectedRatio);
+    QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
+    QTRY_COMPARE(view.grabFramebuffer().size(), resizedTo * expectedRatio());
     const QImage frame = view.grabFramebuffer();
     QVERIFY2(worstPixelError(frame) <= 2, "the frame does not match the position gradient");
+}
+
+// Slow frames are drawn smaller and stretched over the whole window; fast ones at full size.
+void TestViewPixels::scaleFollowsFrameTime()
+{
+    ProbeView view;
+    view.resize(80, 60);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QSize window = view.size() * expectedRatio();
+
+    view.frameMs = 1000.0;
+    QTRY_COMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+    const QSize drawn = view.frameScaler()->renderSize(window);
+    QVERIFY(drawn.width() < window.width() / 4);
+    // S copies this picture: the window's size, drawn coarse.
+    QImage frame = view.grabFramebuffer();
+    QCOMPARE(frame.size(), window);
+    QVERIFY2(worstPixelError(frame, drawn) <= 2, "the stretched frame does not cover the window");
+
+    view.frameMs = 1.0;
+    QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
+    frame = view.grabFramebuffer();
+    QVERIFY2(worstPixelError(frame) <= 2, "the frame is not drawn at full size again");
 }
 
 // A view moved into another window loses its context and must build everything anew in
@@ -105,11 +156,15 @@ void TestViewPixels::sceneSurvivesMoveToAnotherWindow()
     QWidget second;
     QWidget first;
     auto *view = new ProbeView(&first);
+    // Drawn small, so that the offscreen frame has to come along too.
+    view->frameMs = 1000.0;
     view->resize(80, 60);
     first.resize(view->size());
     first.show();
     QVERIFY(QTest::qWaitForWindowExposed(&first));
-    QVERIFY2(worstPixelError(view->grabFramebuffer()) <= 2, "the first window does not show the scene");
+    QTRY_COMPARE(view->frameScaler()->scale(), QvFrameScaler::floorScale);
+    const QSize drawn = view->frameScaler()->renderSize(view->size() * expectedRatio());
+    QVERIFY2(worstPixelError(view->grabFramebuffer(), drawn) <= 2, "the first window does not show the scene");
     QCOMPARE(view->initializations, 1);
 
     second.resize(view->size());
@@ -118,7 +173,7 @@ void TestViewPixels::sceneSurvivesMoveToAnotherWindow()
     view->setParent(&second);
     view->show();
     QTRY_COMPARE(view->initializations, 2);
-    QVERIFY2(worstPixelError(view->grabFramebuffer()) <= 2, "the second window does not show the scene");
+    QVERIFY2(worstPixelError(view->grabFramebuffer(), drawn) <= 2, "the second window does not show the scene");
 
     // Two timers of 25 ms would both have fired within a few intervals.
     view->timerIds.clear();

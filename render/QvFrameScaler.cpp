@@ -1,0 +1,163 @@
+#include "QvFrameScaler.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QMatrix4x4>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLTextureBlitter>
+#include <QtMath>
+
+#include <algorithm>
+
+// Silent unless enabled, e.g. QT_LOGGING_RULES="tarvelin.frames.debug=true".
+Q_LOGGING_CATEGORY(lcFrames, "tarvelin.frames", QtWarningMsg)
+
+namespace {
+
+double median(std::array<double, 3> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[1];
+}
+
+} // namespace
+
+QvFrameScaler::QvFrameScaler(QObject *parent)
+    : QObject(parent)
+{
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    m_clock = [elapsed]() { return double(elapsed->nsecsElapsed()) / 1e6; };
+}
+
+QvFrameScaler::~QvFrameScaler() = default;
+
+void QvFrameScaler::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    m_frameStart = -1.0;
+    m_reportStart = -1.0;
+}
+
+double QvFrameScaler::scale() const
+{
+    return m_scale;
+}
+
+QSize QvFrameScaler::renderSize(const QSize &windowPixels) const
+{
+    if (m_scale >= 1.0)
+        return windowPixels;
+    return QSize(qMax(1, qRound(windowPixels.width() * m_scale)), qMax(1, qRound(windowPixels.height() * m_scale)));
+}
+
+QSize QvFrameScaler::startFrame(const QSize &windowPixels)
+{
+    m_windowPixels = windowPixels;
+    m_frameStart = m_clock();
+    return renderSize(windowPixels);
+}
+
+void QvFrameScaler::frameShown()
+{
+    // A window also shows frames that this view did not draw, e.g. when a button beside it
+    // changes; those carry no cost of ours.
+    if (m_frameStart < 0.0)
+        return;
+    const double now = m_clock();
+    frameTook(now - m_frameStart);
+    m_frameStart = -1.0;
+    reportOncePerSecond(now);
+}
+
+void QvFrameScaler::frameTook(double milliseconds)
+{
+    m_costPerArea[m_costCount % m_costPerArea.size()] = milliseconds / (m_scale * m_scale);
+    ++m_costCount;
+    // The median of three lets one late frame (the first one builds the driver's code, the
+    // machine may be busy for a moment) pass without a change.
+    if (m_costCount < int(m_costPerArea.size()))
+        return;
+    const double expectedMs = median(m_costPerArea) * m_scale * m_scale;
+    const bool tooSlow = expectedMs > budgetMs;
+    const bool roomToGrow = expectedMs < roomMs && m_scale < 1.0;
+    if (!tooSlow && !roomToGrow)
+        return;
+    // The cost follows the drawn area, the square of the scale. Fixed costs make this
+    // guess fall short in both directions, so the scale approaches its aim without
+    // overshooting it.
+    const double change = qBound(largestFall, std::sqrt(aimMs / expectedMs), largestRise);
+    m_scale = qBound(floorScale, m_scale * change, 1.0);
+}
+
+void QvFrameScaler::reportOncePerSecond(double now)
+{
+    if (!lcFrames().isDebugEnabled())
+        return;
+    ++m_framesShown;
+    if (m_reportStart < 0.0) {
+        m_reportStart = now;
+        m_framesShown = 0;
+        return;
+    }
+    const double elapsedMs = now - m_reportStart;
+    if (elapsedMs < 1000.0)
+        return;
+    const QSize drawn = renderSize(m_windowPixels);
+    qCDebug(lcFrames, "scale %.3f: %dx%d of %dx%d, %.1f frames/s", m_scale, drawn.width(), drawn.height(),
+            m_windowPixels.width(), m_windowPixels.height(), 1000.0 * m_framesShown / elapsedMs);
+    m_reportStart = now;
+    m_framesShown = 0;
+}
+
+bool QvFrameScaler::bindTarget(const QSize &size)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    if (!m_target || m_target->size() != size) {
+        m_target.reset();
+        m_target.reset(new QOpenGLFramebufferObject(size));
+        if (!m_target->isValid()) {
+            m_target.reset();
+            return false;
+        }
+        // Stretched with linear filtering, so a coarse frame looks soft rather than blocky.
+        gl->glBindTexture(GL_TEXTURE_2D, m_target->texture());
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    return m_target->bind();
+}
+
+void QvFrameScaler::drawTarget(GLuint framebuffer, const QSize &windowPixels)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl->glViewport(0, 0, windowPixels.width(), windowPixels.height());
+    if (!m_target)
+        return;
+    if (!m_blitter) {
+        m_blitter.reset(new QOpenGLTextureBlitter);
+        if (!m_blitter->create()) {
+            m_blitter.reset();
+            return;
+        }
+    }
+    // Every pixel is replaced, whatever alpha the scene wrote.
+    const bool blending = gl->glIsEnabled(GL_BLEND);
+    gl->glDisable(GL_BLEND);
+    m_blitter->bind();
+    // The identity places the texture over the whole viewport.
+    m_blitter->blit(m_target->texture(), QMatrix4x4(), QOpenGLTextureBlitter::OriginBottomLeft);
+    m_blitter->release();
+    if (blending)
+        gl->glEnable(GL_BLEND);
+}
+
+void QvFrameScaler::destroy()
+{
+    m_target.reset();
+    m_blitter.reset();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QScopedPointer>
+#include <QSize>
+#include <QtGui/qopengl.h>
+
+#include <array>
+#include <functional>
+
+class QOpenGLFramebufferObject;
+class QOpenGLTextureBlitter;
+
+// Keeps a view's frames within its repaint interval. From how long the last frames took it
+// decides at which fraction of the window's size the scene is drawn, and it holds the
+// offscreen framebuffer that a reduced frame is drawn into before it is stretched over the
+// whole window. A view draws one frame after another on one thread, so a frame that runs
+// long delays every click and key; a coarser picture that answers at once is the better deal.
+class QvFrameScaler : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Milliseconds on a steady clock; replaceable so that frame times can be dictated.
+    using Clock = std::function<double()>;
+
+    // The view repaints every 25 ms. A frame may use four fifths of that: the rest is left
+    // for input, for the coarse timer firing late and for frames that vary a little.
+    static constexpr double budgetMs = 20.0;
+    // Below this the frame has room to grow; between the two the scale holds, so that
+    // small variations do not make it hop between sizes.
+    static constexpr double roomMs = 14.0;
+    // A change aims between the two.
+    static constexpr double aimMs = 17.0;
+    // The smallest fraction of each side ever drawn, and the start: the first frame of a
+    // new window is cheap on any hardware, and the scale rises from there.
+    static constexpr double floorScale = 0.125;
+    // Largest change of the scale from one frame to the next: a slow frame is answered at
+    // once, a fast one lets the picture sharpen over a few frames.
+    static constexpr double largestFall = 0.5;
+    static constexpr double largestRise = 1.2;
+
+    explicit QvFrameScaler(QObject *parent);
+    ~QvFrameScaler() override;
+
+    void setClock(Clock clock);
+
+    // Fraction of each side of the window that is drawn, from floorScale to 1.
+    double scale() const;
+    QSize renderSize(const QSize &windowPixels) const;
+
+    // A frame for a window of this many pixels starts; returns the size to draw it at.
+    QSize startFrame(const QSize &windowPixels);
+    // The frame started last is on the screen: its time from start to here is its cost.
+    void frameShown();
+    // Adjusts the scale to one more frame drawn at the current scale that took this long.
+    void frameTook(double milliseconds);
+
+    // These three need the view's context current. bindTarget makes an offscreen target of
+    // this size the framebuffer to draw in (false when none can be made); drawTarget
+    // stretches it over the given framebuffer of the window's size.
+    bool bindTarget(const QSize &size);
+    void drawTarget(GLuint framebuffer, const QSize &windowPixels);
+    // Frees the target before its context goes; the next bindTarget makes a new one.
+    void destroy();
+
+private:
+    void reportOncePerSecond(double now);
+
+    Clock m_clock;
+    double m_scale = floorScale;
+    // Recent frame costs divided by the drawn area, so that they compare across scales.
+    std::array<double, 3> m_costPerArea{};
+    int m_costCount = 0;
+    double m_frameStart = -1.0;
+
+    QSize m_windowPixels;
+    double m_reportStart = -1.0;
+    int m_framesShown = 0;
+
+    QScopedPointer<QOpenGLFramebufferObject> m_target;
+    // Made anew with each context: a destroyed blitter cannot be created again.
+    QScopedPointer<QOpenGLTextureBlitter> m_blitter;
+};
