@@ -43,7 +43,7 @@ private slots:
     void window();
     void readsTopToBottom();
     void textsInsideTheFrame();
-    void texts();
+    void titleAndFonts();
     void links_data();
     void links();
     void okButton();
@@ -78,6 +78,7 @@ void TestQtAbout::readsTopToBottom()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
     auto *separator = qobject_cast<QFrame *>(readingOrder(&dialog).value(Separator));
+    QVERIFY(separator);
     QCOMPARE(separator->frameShape(), QFrame::HLine);
     QCOMPARE(separator->frameShadow(), QFrame::Sunken);
 }
@@ -90,6 +91,7 @@ void TestQtAbout::textsInsideTheFrame()
     QVERIFY(group);
     const QRect frame = rectIn(&dialog, group);
     const QList<QWidget *> seen = readingOrder(&dialog);
+    QCOMPARE(seen.size(), OkButton + 1);
     for (int position = Credit; position <= Attribution; ++position) {
         QVERIFY2(frame.contains(rectIn(&dialog, seen.at(position))), qPrintable(seenAs(seen.at(position))));
         if (auto *label = qobject_cast<QLabel *>(seen.at(position))) {
@@ -100,7 +102,7 @@ void TestQtAbout::textsInsideTheFrame()
     QVERIFY2(!frame.intersects(rectIn(&dialog, seen.at(OkButton))), "the button sits inside the frame");
 }
 
-void TestQtAbout::texts()
+void TestQtAbout::titleAndFonts()
 {
     QtAbout dialog(nullptr);
     showDialog(dialog);
@@ -108,20 +110,19 @@ void TestQtAbout::texts()
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QCOMPARE(dialog.findChild<QGroupBox *>()->title(), QLatin1Char(' ') + executable + QLatin1Char(' '));
 
+    // What each line says is checked with the order they are read in.
     QLabel *credit = seenLabel(dialog, Credit);
-    QVERIFY(credit->text().startsWith(QLatin1String("Written by ")));
-    QVERIFY(credit->text().length() > int(qstrlen("Written by ")));
+    QVERIFY(credit);
     QCOMPARE(credit->font().weight(), int(QFont::Bold));
     QVERIFY(!credit->font().italic());
 
     QLabel *quotation = seenLabel(dialog, Quotation);
-    QCOMPARE(quotation->text(),
-             QStringLiteral("\"When you're a snake charmer, you're gonna get bit.\""));
+    QVERIFY(quotation);
     QCOMPARE(quotation->font().style(), QFont::StyleItalic);
     QVERIFY(!quotation->font().bold());
 
     QLabel *attribution = seenLabel(dialog, Attribution);
-    QVERIFY(QRegularExpression(QStringLiteral("^\\(.+\\)$")).match(attribution->text()).hasMatch());
+    QVERIFY(attribution);
     QVERIFY(!attribution->font().bold());
     QVERIFY(!attribution->font().italic());
 }
