@@ -337,11 +337,15 @@ float sdTongue(vec3 p)
     return length(q - vec3(0.0, 0.0, clamp(q.z, -tongueLength, 0.0))) - r;
 }
 
-float GetDist(vec3 P)
+// The scene's distance, and its parts for GetMat: the point turned by the head sway, the
+// tongue's distance (scaled) and the head's there, and the body at P.
+float GetDist(vec3 P, out vec3 q, out float tongue, out float head, out vec3 body)
 {
-    vec3 q = HeadSway(P);
-    float d = min(0.7 * sdTongue(q), sdHead(q));
-    return smin(d, sdBody(P).x, 0.13);
+    q = HeadSway(P);
+    tongue = 0.7 * sdTongue(q);
+    head = sdHead(q);
+    body = sdBody(P);
+    return smin(min(tongue, head), body.x, 0.13);
 }
 
 // The tongue (x) and the head without its relief (y), which is never farther away than the
@@ -409,92 +413,6 @@ vec3 GetRayDir(vec2 uv, vec3 p, vec3 target, float zoom)
     return normalize(zoom * f + uv.x * r + uv.y * u);
 }
 
-// Sphere tracing in stretches, each with three distances from the cheapest on: away from
-// every surface, near the body alone, and near the head. Wherever a cheaper distance is exact
-// its steps are the very steps GetDist would take; elsewhere it is used only while the head is
-// far, so the full distance takes over at the same places and the hits land where they always
-// did. A ray that passes a surface goes back to the cheaper distances in the next stretch.
-float RayMarch(vec3 ro, vec3 rd)
-{
-    float s = 0.0;
-    int steps = 0;
-    bool done = false;
-    // A ray that has passed the head may leave it sooner than one still closing in.
-    float headFar = HEAD_FAR;
-    float lastHead = MAX_DIST;
-    for (int stretch = 0; stretch < MARCH_STRETCHES; stretch++) {
-        bool lastStretch = stretch == MARCH_STRETCHES - 1;
-        for (int i = 0; i < MAX_STEPS; i++) {
-            bool usable;
-            vec2 h = GetDistFar(ro + s * rd, headFar, usable);
-            if (!usable || steps >= MAX_STEPS)
-                break;
-            s += h.x;
-            steps++;
-            if (s > MAX_DIST || abs(h.x) < SURF_DIST) {
-                done = true;
-                break;
-            }
-            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
-            lastHead = h.y;
-        }
-        if (done)
-            break;
-
-        bool farAgain = false;
-        for (int i = 0; i < MAX_STEPS; i++) {
-            if (steps >= MAX_STEPS) {
-                done = true;
-                break;
-            }
-            vec3 p = ro + s * rd;
-            bool usable;
-            vec2 h = GetDistBody(p, headFar, usable);
-            if (!usable)
-                break;
-            s += h.x;
-            steps++;
-            if (s > MAX_DIST || abs(h.x) < SURF_DIST) {
-                done = true;
-                break;
-            }
-            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
-            lastHead = h.y;
-            GetDistFar(p, headFar, farAgain);
-            if (farAgain && !lastStretch)
-                break;
-        }
-        if (done)
-            break;
-        if (farAgain && !lastStretch)
-            continue;
-
-        for (int i = 0; i < MAX_STEPS; i++) {
-            if (steps >= MAX_STEPS) {
-                done = true;
-                break;
-            }
-            vec3 p = ro + s * rd;
-            float h = GetDist(p);
-            s += h;
-            steps++;
-            if (s > MAX_DIST || abs(h) < SURF_DIST) {
-                done = true;
-                break;
-            }
-            bool headAside;
-            float head = GetDistBody(p, headFar, headAside).y;
-            headFar = head > lastHead ? HEAD_LEAVING : HEAD_FAR;
-            lastHead = head;
-            if (headAside && !lastStretch)
-                break;
-        }
-        if (done)
-            break;
-    }
-    return s;
-}
-
 // The corners of the sampling tetrahedron, then its centre.
 vec3 TetraTap(int i)
 {
@@ -509,45 +427,151 @@ vec3 TetraTap(int i)
     return vec3(0.0);
 }
 
-// Tetrahedral samples: the normal in xyz, the curvature (positive where convex) in w; and the
-// material at the hit. The five evaluations share one loop, so that where every pixel of a group
-// missed, the group leaves it at once instead of paying for each of them.
-vec4 GetNormalAndCurvature(vec3 p, float eps, out vec3 mat)
+// The offset of the normal's samples: wider for far hits.
+float TapOffset(float s)
 {
-    vec3 q = HeadSway(p);
-    vec3 n = vec3(0.0);
-    float corners = 0.0;
-    float centre = 0.0;
-    mat = vec3(0.0);
-    for (int i = 0; i < 5; i++) {
-        vec3 k = TetraTap(i);
-        vec3 at = p + eps * k;
-        float tongue = 0.7 * sdTongue(HeadSway(at));
-        float head = sdHead(HeadSway(at));
-        vec3 body = sdBody(at);
-        float d = smin(min(tongue, head), body.x, 0.13);
-        if (i < 4) {
-            n += d * k;
-            corners += d;
-        } else {
-            centre = d;
-            // The material wants the body at q, not p; they differ only where the head sways
-            // (z < 1), where the body's cell leaves no trace (no band before z = 2) and the
-            // body is too far from the eyes and the tongue to change which part wins.
-            mat = GetMat(q, tongue, head, body);
-        }
-    }
-    return vec4(normalize(n), (corners - 4.0 * centre) / (4.0 * eps));
+    return mix(0.01, 0.03, S(8.0, 20.0, s));
 }
 
-vec4 Material(vec3 ro, vec3 rd, float d)
+// The normal in xyz and the curvature (positive where convex) in w, from the four corner
+// samples (weighted by their offsets, and summed) and the centre sample.
+vec4 GetNormalAndCurvature(vec3 weighted, float corners, float centre, float eps)
+{
+    return vec4(normalize(weighted), (corners - 4.0 * centre) / (4.0 * eps));
+}
+
+// Sphere tracing in stretches, each with three distances from the cheapest on: away from
+// every surface, near the body alone, and near the head. Wherever a cheaper distance is exact
+// its steps are the very steps GetDist would take; elsewhere it is used only while the head is
+// far, so the full distance takes over at the same places and the hits land where they always
+// did. A ray that passes a surface goes back to the cheaper distances in the next stretch.
+// After a hit the full distance's loop goes on to the five samples of the normal, curvature
+// and material (surface and mat), so that no group of pixels pays for a loop of its own
+// for them, or for them at all where every pixel of the group missed.
+float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
+{
+    float s = 0.0;
+    int steps = 0;
+    // A ray ends when it leaves the scene or its samples are taken; it hits when it is done
+    // marching, at a surface or, like any march, when its steps run out.
+    bool done = false;
+    bool hit = false;
+    // A ray that has passed the head may leave it sooner than one still closing in.
+    float headFar = HEAD_FAR;
+    float lastHead = MAX_DIST;
+
+    int tap = 0;
+    vec3 weighted = vec3(0.0);
+    float corners = 0.0;
+    surface = vec4(0.0, 1.0, 0.0, 0.0);
+    mat = vec3(MAT_BODY, 0.0, 0.0);
+
+    for (int stretch = 0; stretch < MARCH_STRETCHES; stretch++) {
+        bool lastStretch = stretch == MARCH_STRETCHES - 1;
+        for (int i = 0; i < MAX_STEPS; i++) {
+            if (hit || steps >= MAX_STEPS)
+                break;
+            bool usable;
+            vec2 h = GetDistFar(ro + s * rd, headFar, usable);
+            if (!usable)
+                break;
+            s += h.x;
+            steps++;
+            if (s > MAX_DIST) {
+                done = true;
+                break;
+            }
+            hit = abs(h.x) < SURF_DIST;
+            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = h.y;
+        }
+        if (done)
+            break;
+
+        bool farAgain = false;
+        for (int i = 0; i < MAX_STEPS; i++) {
+            if (hit || steps >= MAX_STEPS)
+                break;
+            vec3 p = ro + s * rd;
+            bool usable;
+            vec2 h = GetDistBody(p, headFar, usable);
+            if (!usable)
+                break;
+            s += h.x;
+            steps++;
+            if (s > MAX_DIST) {
+                done = true;
+                break;
+            }
+            hit = abs(h.x) < SURF_DIST;
+            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
+            lastHead = h.y;
+            GetDistFar(p, headFar, farAgain);
+            if (farAgain && !lastStretch)
+                break;
+        }
+        if (done)
+            break;
+        if (farAgain && !hit && !lastStretch)
+            continue;
+
+        // The full distance, then the samples at the hit.
+        hit = hit || steps >= MAX_STEPS;
+        vec3 hitPoint = ro + s * rd;
+        float eps = TapOffset(s);
+        for (int i = 0; i < MAX_STEPS + 5; i++) {
+            vec3 k = TetraTap(tap);
+            vec3 p = hit ? hitPoint + eps * k : ro + s * rd;
+            vec3 q;
+            float tongue;
+            float head;
+            vec3 body;
+            float h = GetDist(p, q, tongue, head, body);
+            if (hit) {
+                if (tap < 4) {
+                    weighted += h * k;
+                    corners += h;
+                    tap++;
+                } else {
+                    surface = GetNormalAndCurvature(weighted, corners, h, eps);
+                    // The material wants the body at q, not p; they differ only where the head
+                    // sways (z < 1), where the body's cell leaves no trace (no band before
+                    // z = 2) and the body is too far from the eyes and the tongue to change
+                    // which part wins.
+                    mat = GetMat(q, tongue, head, body);
+                    done = true;
+                    break;
+                }
+            } else {
+                s += h;
+                steps++;
+                if (s > MAX_DIST) {
+                    done = true;
+                    break;
+                }
+                hit = abs(h) < SURF_DIST || steps >= MAX_STEPS;
+                hitPoint = ro + s * rd;
+                eps = TapOffset(s);
+                bool headAside;
+                float bareHead = GetDistBody(p, headFar, headAside).y;
+                headFar = bareHead > lastHead ? HEAD_LEAVING : HEAD_FAR;
+                lastHead = bareHead;
+                if (headAside && !hit && !lastStretch)
+                    break;
+            }
+        }
+        if (done)
+            break;
+    }
+    return s;
+}
+
+// The colour of a hit, from the surface (normal and curvature) and material the march found.
+vec4 Material(vec3 ro, vec3 rd, float d, vec4 surface, vec3 mat)
 {
     vec3 p = ro + d * rd;
-    float eps = mix(0.01, 0.03, S(8.0, 20.0, d));
-    vec3 mat;
-    vec4 nc = GetNormalAndCurvature(p, eps, mat);
-    vec3 n = nc.xyz;
-    float c = nc.w;
+    vec3 n = surface.xyz;
+    float c = surface.w;
 
     vec3 q = HeadSway(p);
 
@@ -601,13 +625,15 @@ vec3 Render(vec2 uv, float t)
     vec3 target = vec3(0.0, 0.0, sin(0.11 * t));
     vec3 rd = GetRayDir(uv, ro, target, 6.0);
 
-    float d = RayMarch(ro, rd);
+    vec4 surface;
+    vec3 mat;
+    float d = RayMarch(ro, rd, surface, mat);
     // The vines live on a sphere of radius 20 that is never drawn itself.
     vec2 env = RaySphere(ro, rd, vec4(0.0, 0.0, 0.0, 20.0));
 
     vec3 col = vec3(0.0);
     if (d < MAX_DIST) {
-        col = Material(ro, rd, d).rgb * S(60.0, 10.0, d);
+        col = Material(ro, rd, d, surface, mat).rgb * S(60.0, 10.0, d);
     } else {
         col = (0.5 + 0.5 * rd.y) * vec3(0.4, 1.0, 0.2);
         col *= 1.0 - S(0.8, 1.0, rd.z);
