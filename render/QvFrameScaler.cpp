@@ -10,6 +10,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <memory>
 
 // Silent unless enabled, e.g. QT_LOGGING_RULES="tarvelin.frames.debug=true".
 Q_LOGGING_CATEGORY(lcFrames, "tarvelin.frames", QtWarningMsg)
@@ -74,8 +75,9 @@ void QvFrameScaler::frameShown()
 
 void QvFrameScaler::frameTook(double milliseconds)
 {
-    m_costPerArea[m_costCount % m_costPerArea.size()] = milliseconds / (m_scale * m_scale);
-    ++m_costCount;
+    m_costPerArea[m_nextCost] = milliseconds / (m_scale * m_scale);
+    m_nextCost = (m_nextCost + 1) % int(m_costPerArea.size());
+    m_costCount = qMin(m_costCount + 1, int(m_costPerArea.size()));
     // The median of three lets one late frame (the first one builds the driver's code, the
     // machine may be busy for a moment) pass without a change.
     if (m_costCount < int(m_costPerArea.size()))

@@ -71,6 +71,7 @@ private:
     double m_scale = floorScale;
     // Recent frame costs divided by the drawn area, so that they compare across scales.
     std::array<double, 3> m_costPerArea{};
+    int m_nextCost = 0;
     int m_costCount = 0;
     double m_frameStart = -1.0;
 
