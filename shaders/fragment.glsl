@@ -20,8 +20,8 @@ uniform float iBlue;
 #define SCALES_NEAR 0.1
 // The march leaves the head's relief out while the head is farther than this, or than
 // HEAD_LEAVING once the ray moves away from it.
-#define HEAD_FAR 0.7
-#define HEAD_LEAVING 0.3
+#define HEAD_FAR 0.5
+#define HEAD_LEAVING 0.2
 // How many times a ray may go from the cheap distance to the full one and back.
 #define MARCH_STRETCHES 4
 
