@@ -22,7 +22,7 @@ uniform float iBlue;
 // HEAD_LEAVING once the ray moves away from it.
 #define HEAD_FAR 0.5
 #define HEAD_LEAVING 0.2
-// How many times a ray may go from the cheap distance to the full one and back.
+// How often a ray may pass from the cheaper distances to the full one and back.
 #define MARCH_STRETCHES 4
 
 #define MAT_TONGUE 1.0
@@ -363,7 +363,8 @@ vec2 HeadSideBound(vec3 P)
 // is near.
 bool HeadStandsAside(vec2 headSide, float body, float headFar)
 {
-    return headSide.y >= headFar || headSide.x <= headSide.y || min(headSide.x, headSide.y) >= body + 0.14;
+    return headSide.y >= headFar || headSide.x <= headSide.y
+        || min(headSide.x, headSide.y) >= body + 0.14;
 }
 
 // Away from the body's scales and the head: the distance with the plain tube for the body (x)
@@ -389,7 +390,7 @@ vec2 GetDistBody(vec3 P, float headFar, out bool usable)
 }
 
 // (material id, surface coordinates) for a point already turned by the head sway, from the
-// distances of its parts there: 0.7 sdTongue(q), sdHead(q) and sdBody(q).
+// distances of its parts: 0.7 sdTongue(q), sdHead(q) and the body's record.
 vec3 GetMat(vec3 q, float tongue, float head, vec3 body)
 {
     if (tongue <= head && tongue <= body.x)
@@ -440,11 +441,18 @@ vec4 GetNormalAndCurvature(vec3 weighted, float corners, float centre, float eps
     return vec4(normalize(weighted), (corners - 4.0 * centre) / (4.0 * eps));
 }
 
+// A ray that has passed the head may leave its relief out sooner than one still closing in.
+void FollowHead(float bareHead, inout float headFar, inout float lastHead)
+{
+    headFar = bareHead > lastHead ? HEAD_LEAVING : HEAD_FAR;
+    lastHead = bareHead;
+}
+
 // Sphere tracing in stretches, each with three distances from the cheapest on: away from
 // every surface, near the body alone, and near the head. Wherever a cheaper distance is exact
-// its steps are the very steps GetDist would take; elsewhere it is used only while the head is
-// far, so the full distance takes over at the same places and the hits land where they always
-// did. A ray that passes a surface goes back to the cheaper distances in the next stretch.
+// its steps are the very steps GetDist would take; elsewhere it is a lower bound, used only
+// while the head is far, so that the full distance takes every step near a surface. A ray
+// that passes a surface goes back to the cheaper distances in the next stretch.
 // After a hit the full distance's loop goes on to the five samples of the normal, curvature
 // and material (surface and mat), so that no group of pixels pays for a loop of its own
 // for them, or for them at all where every pixel of the group missed.
@@ -456,7 +464,6 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
     // marching, at a surface or, like any march, when its steps run out.
     bool done = false;
     bool hit = false;
-    // A ray that has passed the head may leave it sooner than one still closing in.
     float headFar = HEAD_FAR;
     float lastHead = MAX_DIST;
 
@@ -482,8 +489,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 break;
             }
             hit = abs(h.x) < SURF_DIST;
-            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
-            lastHead = h.y;
+            FollowHead(h.y, headFar, lastHead);
         }
         if (done)
             break;
@@ -504,8 +510,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 break;
             }
             hit = abs(h.x) < SURF_DIST;
-            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
-            lastHead = h.y;
+            FollowHead(h.y, headFar, lastHead);
             GetDistFar(p, headFar, farAgain);
             if (farAgain && !lastStretch)
                 break;
@@ -553,9 +558,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 hitPoint = ro + s * rd;
                 eps = TapOffset(s);
                 bool headAside;
-                float bareHead = GetDistBody(p, headFar, headAside).y;
-                headFar = bareHead > lastHead ? HEAD_LEAVING : HEAD_FAR;
-                lastHead = bareHead;
+                FollowHead(GetDistBody(p, headFar, headAside).y, headFar, lastHead);
                 if (headAside && !hit && !lastStretch)
                     break;
             }
