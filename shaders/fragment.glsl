@@ -272,8 +272,9 @@ float GetHeadScales(vec3 h, float mouth)
     return 0.06 * D;
 }
 
-// The head before its scale relief, in head space: (skin, eyes, mouth line, nostrils).
-vec4 HeadShape(vec3 h)
+// The head's skull with its brows, before the eye sockets, the mouth and the nostrils, in
+// head space: (skin, eyes). Nothing added later sinks the skin below it.
+vec2 HeadSkull(vec3 h)
 {
     float d = sdSph(h, vec3(0.0, -0.05, 0.154), vec3(1.0, 1.0, 1.986), 1.14);
     d = smax(d, length(h - vec3(0.0, 7.89, 0.38)) - 8.7, 0.2);
@@ -284,7 +285,15 @@ vec4 HeadShape(vec3 h)
 
     float brow = S(0.1, 0.8, h.y - 0.5 * (h.z + 0.9));
     brow = brow * brow * brow * S(0.3, -0.2, e);
-    d -= 0.5 * brow;
+    return vec2(d - 0.5 * brow, e);
+}
+
+// The head before its scale relief, in head space: (skin, eyes, mouth line, nostrils).
+vec4 HeadShape(vec3 h)
+{
+    vec2 skull = HeadSkull(h);
+    float d = skull.x;
+    float e = skull.y;
 
     d += 0.1 * S(0.1, -0.2, e);
 
@@ -310,10 +319,12 @@ float sdHead(vec3 p)
     return HeadWithRelief(shape, GetHeadScales(h, shape.z));
 }
 
-// A lower bound of sdHead at a fraction of its cost: the relief never sinks below the skin.
+// A lower bound of sdHead at a fraction of its cost: the sockets, the mouth's groove and the
+// relief only ever raise the skin, and the nostrils only carve.
 float sdHeadBound(vec3 p)
 {
-    return HeadWithRelief(HeadShape(HeadSpace(p)), 0.0);
+    vec2 skull = HeadSkull(HeadSpace(p));
+    return min(skull.x, skull.y);
 }
 
 float sdTongue(vec3 p)
