@@ -149,7 +149,7 @@ float RimWave(float x, float y)
 // One layer of overlapping scales, five cells per unit: (height, 0, cell).
 vec4 Scales(vec2 uv, float overlap, float skew, float point, float blur)
 {
-    // The rim carries waves = 10 ripples (see RimWave).
+    // Each rim carries ten ripples (RimWave).
     const float waveAmp = 0.02;
 
     vec2 cell = floor(5.0 * uv);
@@ -305,18 +305,12 @@ vec4 HeadShape(vec3 h)
     return vec4(d, e, mouth, nostrils);
 }
 
-// The head from its shape and the relief raised on the skin.
-float HeadWithRelief(vec4 shape, float relief)
-{
-    float d = min(shape.x + relief, shape.y);
-    return smax(d, -shape.w, 0.05);
-}
-
 float sdHead(vec3 p)
 {
     vec3 h = HeadSpace(p);
     vec4 shape = HeadShape(h);
-    return HeadWithRelief(shape, GetHeadScales(h, shape.z));
+    float d = min(shape.x + GetHeadScales(h, shape.z), shape.y);
+    return smax(d, -shape.w, 0.05);
 }
 
 // A lower bound of sdHead at a fraction of its cost: the sockets, the mouth's groove and the
