@@ -22,7 +22,7 @@ uniform float iBlue;
 // HEAD_LEAVING once the ray moves away from it.
 #define HEAD_FAR 0.5
 #define HEAD_LEAVING 0.2
-// How many times a ray may go from the cheap distance to the full one and back.
+// How often a ray may pass from the cheaper distances to the full one and back.
 #define MARCH_STRETCHES 4
 
 #define MAT_TONGUE 1.0
@@ -149,7 +149,7 @@ float RimWave(float x, float y)
 // One layer of overlapping scales, five cells per unit: (height, 0, cell).
 vec4 Scales(vec2 uv, float overlap, float skew, float point, float blur)
 {
-    // The rim carries waves = 10 ripples (see RimWave).
+    // Each rim carries ten ripples (RimWave).
     const float waveAmp = 0.02;
 
     vec2 cell = floor(5.0 * uv);
@@ -272,8 +272,9 @@ float GetHeadScales(vec3 h, float mouth)
     return 0.06 * D;
 }
 
-// The head before its scale relief, in head space: (skin, eyes, mouth line, nostrils).
-vec4 HeadShape(vec3 h)
+// The head's skull with its brows, before the eye sockets, the mouth and the nostrils, in
+// head space: (skin, eyes). Nothing added later sinks the skin below it.
+vec2 HeadSkull(vec3 h)
 {
     float d = sdSph(h, vec3(0.0, -0.05, 0.154), vec3(1.0, 1.0, 1.986), 1.14);
     d = smax(d, length(h - vec3(0.0, 7.89, 0.38)) - 8.7, 0.2);
@@ -284,7 +285,15 @@ vec4 HeadShape(vec3 h)
 
     float brow = S(0.1, 0.8, h.y - 0.5 * (h.z + 0.9));
     brow = brow * brow * brow * S(0.3, -0.2, e);
-    d -= 0.5 * brow;
+    return vec2(d - 0.5 * brow, e);
+}
+
+// The head before its scale relief, in head space: (skin, eyes, mouth line, nostrils).
+vec4 HeadShape(vec3 h)
+{
+    vec2 skull = HeadSkull(h);
+    float d = skull.x;
+    float e = skull.y;
 
     d += 0.1 * S(0.1, -0.2, e);
 
@@ -296,24 +305,20 @@ vec4 HeadShape(vec3 h)
     return vec4(d, e, mouth, nostrils);
 }
 
-// The head from its shape and the relief raised on the skin.
-float HeadWithRelief(vec4 shape, float relief)
-{
-    float d = min(shape.x + relief, shape.y);
-    return smax(d, -shape.w, 0.05);
-}
-
 float sdHead(vec3 p)
 {
     vec3 h = HeadSpace(p);
     vec4 shape = HeadShape(h);
-    return HeadWithRelief(shape, GetHeadScales(h, shape.z));
+    float d = min(shape.x + GetHeadScales(h, shape.z), shape.y);
+    return smax(d, -shape.w, 0.05);
 }
 
-// A lower bound of sdHead at a fraction of its cost: the relief never sinks below the skin.
+// A lower bound of sdHead at a fraction of its cost: the sockets, the mouth's groove and the
+// relief only ever raise the skin, and the nostrils only carve.
 float sdHeadBound(vec3 p)
 {
-    return HeadWithRelief(HeadShape(HeadSpace(p)), 0.0);
+    vec2 skull = HeadSkull(HeadSpace(p));
+    return min(skull.x, skull.y);
 }
 
 float sdTongue(vec3 p)
@@ -363,7 +368,8 @@ vec2 HeadSideBound(vec3 P)
 // is near.
 bool HeadStandsAside(vec2 headSide, float body, float headFar)
 {
-    return headSide.y >= headFar || headSide.x <= headSide.y || min(headSide.x, headSide.y) >= body + 0.14;
+    return headSide.y >= headFar || headSide.x <= headSide.y
+        || min(headSide.x, headSide.y) >= body + 0.14;
 }
 
 // Away from the body's scales and the head: the distance with the plain tube for the body (x)
@@ -389,7 +395,7 @@ vec2 GetDistBody(vec3 P, float headFar, out bool usable)
 }
 
 // (material id, surface coordinates) for a point already turned by the head sway, from the
-// distances of its parts there: 0.7 sdTongue(q), sdHead(q) and sdBody(q).
+// distances of its parts: 0.7 sdTongue(q), sdHead(q) and the body's record.
 vec3 GetMat(vec3 q, float tongue, float head, vec3 body)
 {
     if (tongue <= head && tongue <= body.x)
@@ -440,11 +446,18 @@ vec4 GetNormalAndCurvature(vec3 weighted, float corners, float centre, float eps
     return vec4(normalize(weighted), (corners - 4.0 * centre) / (4.0 * eps));
 }
 
+// A ray that has passed the head may leave its relief out sooner than one still closing in.
+void FollowHead(float bareHead, inout float headFar, inout float lastHead)
+{
+    headFar = bareHead > lastHead ? HEAD_LEAVING : HEAD_FAR;
+    lastHead = bareHead;
+}
+
 // Sphere tracing in stretches, each with three distances from the cheapest on: away from
 // every surface, near the body alone, and near the head. Wherever a cheaper distance is exact
-// its steps are the very steps GetDist would take; elsewhere it is used only while the head is
-// far, so the full distance takes over at the same places and the hits land where they always
-// did. A ray that passes a surface goes back to the cheaper distances in the next stretch.
+// its steps are the very steps GetDist would take; elsewhere it is a lower bound, used only
+// while the head is far, so that the full distance takes every step near a surface. A ray
+// that passes a surface goes back to the cheaper distances in the next stretch.
 // After a hit the full distance's loop goes on to the five samples of the normal, curvature
 // and material (surface and mat), so that no group of pixels pays for a loop of its own
 // for them, or for them at all where every pixel of the group missed.
@@ -456,7 +469,6 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
     // marching, at a surface or, like any march, when its steps run out.
     bool done = false;
     bool hit = false;
-    // A ray that has passed the head may leave it sooner than one still closing in.
     float headFar = HEAD_FAR;
     float lastHead = MAX_DIST;
 
@@ -482,8 +494,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 break;
             }
             hit = abs(h.x) < SURF_DIST;
-            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
-            lastHead = h.y;
+            FollowHead(h.y, headFar, lastHead);
         }
         if (done)
             break;
@@ -504,8 +515,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 break;
             }
             hit = abs(h.x) < SURF_DIST;
-            headFar = h.y > lastHead ? HEAD_LEAVING : HEAD_FAR;
-            lastHead = h.y;
+            FollowHead(h.y, headFar, lastHead);
             GetDistFar(p, headFar, farAgain);
             if (farAgain && !lastStretch)
                 break;
@@ -553,9 +563,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 hitPoint = ro + s * rd;
                 eps = TapOffset(s);
                 bool headAside;
-                float bareHead = GetDistBody(p, headFar, headAside).y;
-                headFar = bareHead > lastHead ? HEAD_LEAVING : HEAD_FAR;
-                lastHead = bareHead;
+                FollowHead(GetDistBody(p, headFar, headAside).y, headFar, lastHead);
                 if (headAside && !hit && !lastStretch)
                     break;
             }

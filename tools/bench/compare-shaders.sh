@@ -19,12 +19,14 @@ commit=$(git -C "$root" rev-parse --verify --quiet "$rev^{commit}") || {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 baseline="$work/fragment-${commit:0:7}.glsl"
+candidate="$work/fragment-working-tree.glsl"
 git -C "$root" show "$commit:shaders/fragment.glsl" >"$baseline"
+cp "$root/shaders/fragment.glsl" "$candidate"
 
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target tarvelin-compare-shaders >/dev/null
 
-run=("$build/bin/tarvelin-compare-shaders" "$baseline" "$root/shaders/fragment.glsl" "$@")
+run=("$build/bin/tarvelin-compare-shaders" "$baseline" "$candidate" "$@")
 if [[ -n ${DISPLAY:-} ]]; then
     "${run[@]}"
 else

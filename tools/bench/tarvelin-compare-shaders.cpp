@@ -3,7 +3,7 @@
 //   tarvelin-compare-shaders BASELINE.glsl CANDIDATE.glsl [--rounds N] [--frames DIR]
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOffscreenSurface>
@@ -247,7 +247,8 @@ int main(int argc, char *argv[])
     if (!baseline || !candidate)
         return 2;
 
-    std::printf("Baseline:    %s\nCandidate:   %s\nGL renderer: %s\n\n", qPrintable(paths[0]), qPrintable(paths[1]),
+    std::printf("Baseline:    %s\nCandidate:   %s\nGL renderer: %s\n\n", qPrintable(QFileInfo(paths[0]).fileName()),
+                qPrintable(QFileInfo(paths[1]).fileName()),
                 reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
     if (!parser.isSet(noTimeOption))
         compareTime(*baseline, *candidate, rounds);
