@@ -1,28 +1,18 @@
 #include "NativeOwner.h"
-#include "QtMain.h"
 #include "QtPreview.h"
 #include "QtSettings.h"
 #include "QuitOnTerminate.h"
+#include "SaverWindows.h"
 #include "ScreenSaverMode.h"
 
 #include <QApplication>
-#include <QList>
-#include <QScreen>
-#include <QSharedPointer>
 
 namespace {
 
 int runSaver()
 {
-    QList<QSharedPointer<QtMain>> windows;
-    for (QScreen *screen : QGuiApplication::screens()) {
-        QSharedPointer<QtMain> window(new QtMain);
-        windows.append(window);
-        window->setGeometry(screen->geometry());
-    }
-    // Nothing shows before every screen has its window in place.
-    for (const QSharedPointer<QtMain> &window : qAsConst(windows))
-        window->showFullScreen();
+    SaverWindows windows;
+    windows.show();
     return QApplication::exec();
 }
 

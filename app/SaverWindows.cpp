@@ -1,0 +1,50 @@
+#include "SaverWindows.h"
+
+#include "QtMain.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+SaverWindows::SaverWindows(QObject *parent)
+    : QObject(parent)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens)
+        addScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &SaverWindows::addScreen);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &SaverWindows::removeScreen);
+}
+
+SaverWindows::~SaverWindows() = default;
+
+void SaverWindows::show()
+{
+    // Nothing shows before every screen has its window in place.
+    m_shown = true;
+    for (const Cover &cover : qAsConst(m_covers))
+        cover.window->showFullScreen();
+}
+
+void SaverWindows::addScreen(QScreen *screen)
+{
+    QSharedPointer<QtMain> window(new QtMain);
+    // The whole screen, task bar included, wherever it lies and however large it becomes.
+    window->setGeometry(screen->geometry());
+    connect(screen, &QScreen::geometryChanged, window.data(),
+            [window = window.data()](const QRect &geometry) { window->setGeometry(geometry); });
+    m_covers.append({screen, window});
+    if (m_shown)
+        window->showFullScreen();
+}
+
+void SaverWindows::removeScreen(QScreen *screen)
+{
+    // Said before the toolkit moves the screen's windows elsewhere, where this one would
+    // cover a screen that has a window already.
+    for (int i = 0; i < m_covers.size(); ++i) {
+        if (m_covers.at(i).screen == screen) {
+            m_covers.removeAt(i);
+            return;
+        }
+    }
+}
