@@ -483,14 +483,14 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
 {
     float s = 0.0;
     int steps = 0;
-    // A ray ends when it leaves the scene or its samples are taken; it hits when it is done
-    // marching, at a surface or, like any march, when its steps run out.
-    bool done = false;
+    // A ray ends when it leaves the scene (beyond MAX_DIST, or out of the box around the
+    // snake) or when its samples are taken; it hits when it is done marching, at a surface
+    // or, like any march, when its steps run out.
+    float leave = min(SceneExit(ro, rd), MAX_DIST);
+    bool done = leave < 0.0;
     bool hit = false;
     float headFar = HEAD_FAR;
     float lastHead = MAX_DIST;
-    float leave = min(SceneExit(ro, rd), MAX_DIST);
-    done = leave < 0.0;
 
     int tap = 0;
     vec3 weighted = vec3(0.0);
