@@ -446,6 +446,24 @@ vec4 GetNormalAndCurvature(vec3 weighted, float corners, float centre, float eps
     return vec4(normalize(weighted), (corners - 4.0 * centre) / (4.0 * eps));
 }
 
+// How far along a ray it leaves for good the box that holds every point where the scene's
+// distance can fall below SURF_DIST: within 3.9 of the origin for the head, 2.9 of its root
+// for the tongue, and the swaying tube's reach for the body, each with room for the blend.
+// -1 if the ray misses the box. A ray that has left it can only miss.
+float SceneExit(vec3 ro, vec3 rd)
+{
+    vec3 low = vec3(-5.7, -4.0, -5.4);
+    vec3 high = vec3(5.7, 4.0, 1.0e6);
+    vec3 dir = rd + 1.0e-6 * vec3(equal(rd, vec3(0.0)));
+    vec3 t1 = (low - ro) / dir;
+    vec3 t2 = (high - ro) / dir;
+    vec3 near = min(t1, t2);
+    vec3 far = max(t1, t2);
+    float enter = max(max(near.x, near.y), near.z);
+    float exit = min(min(far.x, far.y), far.z);
+    return enter <= exit ? exit : -1.0;
+}
+
 // A ray that has passed the head may leave its relief out sooner than one still closing in.
 void FollowHead(float bareHead, inout float headFar, inout float lastHead)
 {
@@ -465,9 +483,11 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
 {
     float s = 0.0;
     int steps = 0;
-    // A ray ends when it leaves the scene or its samples are taken; it hits when it is done
-    // marching, at a surface or, like any march, when its steps run out.
-    bool done = false;
+    // A ray ends when it leaves the scene (beyond MAX_DIST, or out of the box around the
+    // snake) or when its samples are taken; it hits when it is done marching, at a surface
+    // or, like any march, when its steps run out.
+    float leave = min(SceneExit(ro, rd), MAX_DIST);
+    bool done = leave < 0.0;
     bool hit = false;
     float headFar = HEAD_FAR;
     float lastHead = MAX_DIST;
@@ -479,6 +499,8 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
     mat = vec3(MAT_BODY, 0.0, 0.0);
 
     for (int stretch = 0; stretch < MARCH_STRETCHES; stretch++) {
+        if (done)
+            break;
         bool lastStretch = stretch == MARCH_STRETCHES - 1;
         for (int i = 0; i < MAX_STEPS; i++) {
             if (hit || steps >= MAX_STEPS)
@@ -489,7 +511,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 break;
             s += h.x;
             steps++;
-            if (s > MAX_DIST) {
+            if (s > leave) {
                 done = true;
                 break;
             }
@@ -510,7 +532,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 break;
             s += h.x;
             steps++;
-            if (s > MAX_DIST) {
+            if (s > leave) {
                 done = true;
                 break;
             }
@@ -555,7 +577,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
             } else {
                 s += h;
                 steps++;
-                if (s > MAX_DIST) {
+                if (s > leave) {
                     done = true;
                     break;
                 }
@@ -571,7 +593,8 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
         if (done)
             break;
     }
-    return s;
+    // Past the box no distance falls below SURF_DIST, so the ray would have gone on to miss.
+    return hit ? s : max(s, MAX_DIST + 1.0);
 }
 
 // The colour of a hit, from the surface (normal and curvature) and material the march found.
