@@ -47,6 +47,10 @@ int runConfiguration(const QStringList &arguments)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // The saver counts pointer moves. Merged into one while a slow frame is drawn, a flick of
+    // the mouse would count as a single move and leave the saver running. The platform
+    // plugin turns merging on as the application starts, so this must come after it.
+    QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     const QuitOnTerminate quitOnTerminate;
     const QStringList arguments = QApplication::arguments();
 

@@ -29,6 +29,7 @@ private slots:
     void oneWindowPerScreenEndsOnClick_data();
     void oneWindowPerScreenEndsOnClick();
     void sCopiesTheFrameAndShiftEnds();
+    void everyMoveOfABurstCounts();
 
 private:
     QList<QRect> windowGeometries() const;
@@ -115,6 +116,18 @@ void TestSaver::sCopiesTheFrameAndShiftEnds()
     m_desktop->key(QStringLiteral("shift+s"));
     m_desktop->key(QStringLiteral("Shift_L"));
     QVERIFY2(waitForExit(m_saver, exitBoundMs), "Shift alone did not end the saver");
+    QCOMPARE(m_saver.exitCode(), 0);
+}
+
+void TestSaver::everyMoveOfABurstCounts()
+{
+    // Twelve moves that arrive while a frame is drawn must end the saver as twelve moves
+    // spread over time do; merged into one, they would be taken for a stray move.
+    QList<QPoint> path;
+    for (int step = 1; step <= 12; ++step)
+        path << centreOfScreen(0) + QPoint(5 * step, 3 * step);
+    m_desktop->moveAlong(path);
+    QVERIFY2(waitForExit(m_saver, exitBoundMs), "a burst of twelve moves did not end the saver");
     QCOMPARE(m_saver.exitCode(), 0);
 }
 

@@ -109,6 +109,15 @@ void DesktopProbe::moveTo(const QPoint &position) const
                                     QString::number(position.y())});
 }
 
+void DesktopProbe::moveAlong(const QList<QPoint> &path) const
+{
+    // One xdotool command, so the moves reach the X server back to back.
+    QStringList arguments;
+    for (const QPoint &position : path)
+        arguments << QStringLiteral("mousemove") << QString::number(position.x()) << QString::number(position.y());
+    run(QStringLiteral("xdotool"), arguments);
+}
+
 void DesktopProbe::click(int button) const
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});

@@ -34,6 +34,8 @@ public:
     QImage screenshotOfScreen(const QString &file) const;
 
     void moveTo(const QPoint &position) const;
+    // Moves through every point in a burst, as a quick flick of the mouse does.
+    void moveAlong(const QList<QPoint> &path) const;
     void click(int button = 1) const;
     void key(const QString &keys) const;
     void focus(qulonglong window) const;
