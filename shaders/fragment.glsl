@@ -22,6 +22,10 @@ uniform float iBlue;
 // HEAD_LEAVING once the ray moves away from it.
 #define HEAD_FAR 0.5
 #define HEAD_LEAVING 0.2
+// A ray whose bare head stays above HEAD_CLEAR passes the head untouched: it may march on the
+// bound there, and keeps that march once the head is HEAD_PASSED behind it.
+#define HEAD_CLEAR 0.05
+#define HEAD_PASSED 1.0
 // How often a ray may pass from the cheaper distances to the full one and back.
 #define MARCH_STRETCHES 4
 
@@ -220,11 +224,13 @@ float BellyOffset(vec3 p)
     return 0.2 * S(-0.4, -0.9, p.y);
 }
 
-// (distance, scale cell); the cell is (0, 0) away from the surface.
-vec3 sdBody(vec3 p)
+// (distance, scale cell); the cell is (0, 0) away from the surface. Also the body without
+// its scales: the plain tube (x), and with the belly (y).
+vec3 sdBody(vec3 p, out vec2 plain)
 {
     p = BodyWave(p);
     float d = sdTube(p);
+    plain = vec2(d, d + BellyOffset(p));
 
     vec2 cell = vec2(0.0);
     // The scale texture is the costly part: only near the surface.
@@ -288,10 +294,10 @@ vec2 HeadSkull(vec3 h)
     return vec2(d - 0.5 * brow, e);
 }
 
-// The head before its scale relief, in head space: (skin, eyes, mouth line, nostrils).
-vec4 HeadShape(vec3 h)
+// The head before its scale relief, in head space, from its skull: (skin, eyes, mouth line,
+// nostrils).
+vec4 HeadShape(vec3 h, vec2 skull)
 {
-    vec2 skull = HeadSkull(h);
     float d = skull.x;
     float e = skull.y;
 
@@ -305,20 +311,27 @@ vec4 HeadShape(vec3 h)
     return vec4(d, e, mouth, nostrils);
 }
 
-float sdHead(vec3 p)
+// A lower bound of sdHead at a fraction of its cost: the skull with its eyes. The sockets, the
+// mouth's groove and the relief only ever raise the skin, and the nostrils only carve.
+float HeadBound(vec2 skull)
+{
+    return min(skull.x, skull.y);
+}
+
+// The head, and its lower bound (bare) on the way.
+float sdHead(vec3 p, out float bare)
 {
     vec3 h = HeadSpace(p);
-    vec4 shape = HeadShape(h);
+    vec2 skull = HeadSkull(h);
+    bare = HeadBound(skull);
+    vec4 shape = HeadShape(h, skull);
     float d = min(shape.x + GetHeadScales(h, shape.z), shape.y);
     return smax(d, -shape.w, 0.05);
 }
 
-// A lower bound of sdHead at a fraction of its cost: the sockets, the mouth's groove and the
-// relief only ever raise the skin, and the nostrils only carve.
 float sdHeadBound(vec3 p)
 {
-    vec2 skull = HeadSkull(HeadSpace(p));
-    return min(skull.x, skull.y);
+    return HeadBound(HeadSkull(HeadSpace(p)));
 }
 
 float sdTongue(vec3 p)
@@ -343,13 +356,15 @@ float sdTongue(vec3 p)
 }
 
 // The scene's distance, and its parts for GetMat: the point turned by the head sway, the
-// tongue's distance (scaled) and the head's there, and the body at P.
-float GetDist(vec3 P, out vec3 q, out float tongue, out float head, out vec3 body)
+// tongue's distance (scaled) and the head's there, and the body at P; for the march also the
+// head's lower bound.
+float GetDist(vec3 P, out vec3 q, out float tongue, out float head, out vec3 body, out float bareHead)
 {
     q = HeadSway(P);
     tongue = 0.7 * sdTongue(q);
-    head = sdHead(q);
-    body = sdBody(P);
+    head = sdHead(q, bareHead);
+    vec2 plainBody;
+    body = sdBody(P, plainBody);
     return smin(min(tongue, head), body.x, 0.13);
 }
 
@@ -372,24 +387,33 @@ bool HeadStandsAside(vec2 headSide, float body, float headFar)
         || min(headSide.x, headSide.y) >= body + 0.14;
 }
 
+// Whether GetDistFar may stand in for GetDist, from the same parts: the tongue and the bare head
+// (headSide) and the body without its scales (plainBody, as sdBody gives it).
+bool FarUsable(vec2 headSide, vec2 plainBody, float headFar)
+{
+    return plainBody.x >= SCALES_NEAR && HeadStandsAside(headSide, plainBody.y, headFar);
+}
+
 // Away from the body's scales and the head: the distance with the plain tube for the body (x)
 // and the bare head's bound (y); and whether the distance may stand in for GetDist there.
-vec2 GetDistFar(vec3 P, float headFar, out bool usable)
+vec2 GetDistFar(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
 {
-    vec2 headSide = HeadSideBound(P);
+    headSide = HeadSideBound(P);
     vec3 b = BodyWave(P);
     float tube = sdTube(b);
-    float body = tube + BellyOffset(b);
-    usable = tube >= SCALES_NEAR && HeadStandsAside(headSide, body, headFar);
-    return vec2(smin(min(headSide.x, headSide.y), body, 0.13), headSide.y);
+    plainBody = vec2(tube, tube + BellyOffset(b));
+    usable = FarUsable(headSide, plainBody, headFar);
+    return vec2(smin(min(headSide.x, headSide.y), plainBody.y, 0.13), headSide.y);
 }
 
 // Near the body but away from the head: the distance with the body's scales (x) and the bare
-// head's bound (y); and whether the distance may stand in for GetDist there.
-vec2 GetDistBody(vec3 P, float headFar, out bool usable)
+// head's bound (y); and whether the distance may stand in for GetDist there. Also the parts
+// that tell whether GetDistFar may: the tongue and the bare head, and the body without its
+// scales.
+vec2 GetDistBody(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
 {
-    vec2 headSide = HeadSideBound(P);
-    float body = sdBody(P).x;
+    headSide = HeadSideBound(P);
+    float body = sdBody(P, plainBody).x;
     usable = HeadStandsAside(headSide, body, headFar);
     return vec2(smin(min(headSide.x, headSide.y), body, 0.13), headSide.y);
 }
@@ -464,6 +488,15 @@ float SceneExit(vec3 ro, vec3 rd)
     return enter <= exit ? exit : -1.0;
 }
 
+// Whether a far step may go on with the bare head's bound although the head is near: where it
+// stays above HEAD_CLEAR the ray passes the head without touching it, and with the body clear
+// of the blend the step is the bound itself.
+bool HeadSurelyMissed(vec2 headSide, vec2 plainBody)
+{
+    return headSide.y >= HEAD_CLEAR && headSide.x > headSide.y && plainBody.x >= SCALES_NEAR
+        && plainBody.y >= headSide.y + 0.14;
+}
+
 // A ray that has passed the head may leave its relief out sooner than one still closing in.
 void FollowHead(float bareHead, inout float headFar, inout float lastHead)
 {
@@ -476,6 +509,10 @@ void FollowHead(float bareHead, inout float headFar, inout float lastHead)
 // its steps are the very steps GetDist would take; elsewhere it is a lower bound, used only
 // while the head is far, so that the full distance takes every step near a surface. A ray
 // that passes a surface goes back to the cheaper distances in the next stretch.
+// Near the head the bound also marches on, as far as the ray stays clear of the head and of
+// every other surface; should the ray then come near anything before it leaves the scene, it
+// goes back to where the full distance would have taken over and marches from there as
+// before. Only rays that miss the snake, or meet it well past the head, march differently.
 // After a hit the full distance's loop goes on to the five samples of the normal, curvature
 // and material (surface and mat), so that no group of pixels pays for a loop of its own
 // for them, or for them at all where every pixel of the group missed.
@@ -491,6 +528,12 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
     bool hit = false;
     float headFar = HEAD_FAR;
     float lastHead = MAX_DIST;
+    // Where the full distance would have taken over, and the march's state there.
+    bool probing = true;
+    float back = -1.0;
+    int backSteps = 0;
+    float backHeadFar = HEAD_FAR;
+    float backLastHead = MAX_DIST;
 
     int tap = 0;
     vec3 weighted = vec3(0.0);
@@ -506,8 +549,19 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
             if (hit || steps >= MAX_STEPS)
                 break;
             bool usable;
-            vec2 h = GetDistFar(ro + s * rd, headFar, usable);
-            if (!usable)
+            vec2 headSide;
+            vec2 plainBody;
+            vec2 h = GetDistFar(ro + s * rd, headFar, usable, headSide, plainBody);
+            bool passing = !usable && probing && HeadSurelyMissed(headSide, plainBody);
+            if (usable && headSide.y >= HEAD_PASSED)
+                back = -1.0;
+            if (passing && back < 0.0) {
+                back = s;
+                backSteps = steps;
+                backHeadFar = headFar;
+                backLastHead = lastHead;
+            }
+            if (!usable && !passing)
                 break;
             s += h.x;
             steps++;
@@ -520,6 +574,16 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
         }
         if (done)
             break;
+        // The head was passed on the bound, but the ray is not yet out of the scene.
+        if (back >= 0.0) {
+            s = back;
+            steps = backSteps;
+            headFar = backHeadFar;
+            lastHead = backLastHead;
+            hit = false;
+            back = -1.0;
+            probing = false;
+        }
 
         bool farAgain = false;
         for (int i = 0; i < MAX_STEPS; i++) {
@@ -527,7 +591,9 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 break;
             vec3 p = ro + s * rd;
             bool usable;
-            vec2 h = GetDistBody(p, headFar, usable);
+            vec2 headSide;
+            vec2 plainBody;
+            vec2 h = GetDistBody(p, headFar, usable, headSide, plainBody);
             if (!usable)
                 break;
             s += h.x;
@@ -538,7 +604,7 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
             }
             hit = abs(h.x) < SURF_DIST;
             FollowHead(h.y, headFar, lastHead);
-            GetDistFar(p, headFar, farAgain);
+            farAgain = FarUsable(headSide, plainBody, headFar);
             if (farAgain && !lastStretch)
                 break;
         }
@@ -558,7 +624,8 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
             float tongue;
             float head;
             vec3 body;
-            float h = GetDist(p, q, tongue, head, body);
+            float bareHead;
+            float h = GetDist(p, q, tongue, head, body, bareHead);
             if (hit) {
                 if (tap < 4) {
                     weighted += h * k;
@@ -584,8 +651,9 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
                 hit = abs(h) < SURF_DIST || steps >= MAX_STEPS;
                 hitPoint = ro + s * rd;
                 eps = TapOffset(s);
-                bool headAside;
-                FollowHead(GetDistBody(p, headFar, headAside).y, headFar, lastHead);
+                // GetDistBody's verdict, from the parts at hand.
+                bool headAside = HeadStandsAside(vec2(tongue, bareHead), body.x, headFar);
+                FollowHead(bareHead, headFar, lastHead);
                 if (headAside && !hit && !lastStretch)
                     break;
             }
