@@ -6,14 +6,12 @@ of images, each its width, its height and then one ARGB value per pixel. Every
 image whose size the .ico also has is compared with that image, pixel by pixel
 (alpha, and colour where the pixel is not transparent).
 
-Usage: xprop -id WINDOW -notype 32c _NET_WM_ICON | net-wm-icon.py ICONS_DIR
+Usage: xprop -id WINDOW -notype 32c _NET_WM_ICON | net-wm-icon.py FILE.ico
 
-ICONS_DIR holds the .ico (as wrestool -x writes it). Prints "match" or
-"differs" followed by the sizes compared and their mean difference (0..255),
-and exits 0 only on a match.
+Prints "match" or "differs" followed by the sizes compared and their mean
+difference (0..255), and exits 0 only on a match.
 """
 
-import glob
 import re
 import subprocess
 import sys
@@ -38,13 +36,15 @@ def window_icons(text):
 
 def ico_rgba(ico, width, height):
     """The .ico's image of this size as RGBA bytes, or None when it has none."""
-    png = subprocess.run(["icotool", "-x", "-w", str(width), "-h", str(height), "-o", "-", ico],
-                         capture_output=True)
-    if png.returncode != 0 or not png.stdout:
-        return None
-    raw = subprocess.run(["convert", "png:-", "-depth", "8", "rgba:-"], input=png.stdout,
-                         capture_output=True, check=True)
-    return raw.stdout
+    sizes = subprocess.run(["identify", "-format", "%p %w %h\n", ico],
+                           capture_output=True, text=True, check=True).stdout.split("\n")
+    for line in sizes:
+        fields = line.split()
+        if len(fields) == 3 and fields[1:] == [str(width), str(height)]:
+            raw = subprocess.run(["convert", "%s[%s]" % (ico, fields[0]), "-depth", "8", "rgba:-"],
+                                 capture_output=True, check=True)
+            return raw.stdout
+    return None
 
 
 def difference(argb_pixels, rgba):
@@ -65,17 +65,13 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     text = sys.stdin.read()
-    icos = glob.glob(sys.argv[1] + "/*.ico")
-    if not icos:
-        print("differs: no .ico in " + sys.argv[1])
-        return 1
     icons = window_icons(text)
     if not icons:
         print("differs: the window carries no icon (" + text.strip()[:80] + ")")
         return 1
     compared = []
     for (width, height), pixels in sorted(icons.items()):
-        rgba = ico_rgba(icos[0], width, height)
+        rgba = ico_rgba(sys.argv[1], width, height)
         if rgba is not None and len(rgba) == 4 * width * height:
             compared.append((width, height, difference(pixels, rgba)))
     if not compared:

@@ -218,7 +218,7 @@ screen_shows() {
 # Wine keeps such windows in a 1x1 parent at (-1, -1).
 offscreen_shows() {
     local window
-    window=$(xwininfo -root -tree | awk -v size="$3x$4+0+0" '$0 ~ size && / \+-1\+-1$/ {print $1; exit}')
+    window=$(xwininfo -root -tree | awk -v size="$3x$4+0+0" 'index($0, size) && / \+-1\+-1$/ {print $1; exit}')
     [[ -n $window ]] && import -window "$window" "$2" 2>/dev/null && "$1" "$(image_stats "$2")"
 }
 
@@ -345,14 +345,25 @@ ProductVersion=0.0.0.0"
 }
 
 # --- the Qt inside -----------------------------------------------------------------
-# Every patch of Debian's series that fixes a CVE, reversed against the source the
-# installed Qt was built from: a patch that reverses cleanly is in that source.
-unapplied_cve_patches() {
-    local src=$TARVELIN_CACHE/qtbase-src patch
-    while read -r patch _; do
-        patch -d "$src" -p1 -R --dry-run --force --silent <"$src/debian/patches/$patch" >/dev/null 2>&1 \
-            || echo "$patch"
-    done < <(sed -e 's/#.*//' "$src/debian/patches/series" | grep -E '^CVE-')
+# The patches of Debian's series, in order.
+series_patches() {
+    sed -e 's/#.*//' "$TARVELIN_CACHE/qtbase-src/debian/patches/series" | awk 'NF {print $1}'
+}
+
+# Takes Debian's series back out, last patch first, from a copy of the files it
+# touches in the source the installed Qt was built from, and prints each patch
+# that does not come out cleanly: only a patch that is in the source does.
+patches_not_in_source() {
+    local src=$TARVELIN_CACHE/qtbase-src copy=$work/qt-series patch file
+    mkdir -p "$copy"
+    for patch in $(series_patches); do
+        sed -n 's|^+++ [^/]*/||p' "$src/debian/patches/$patch" | cut -f1 | cut -d' ' -f1
+    done | sort -u | while read -r file; do
+        [[ -e $src/$file ]] && (cd "$src" && cp --parents "$file" "$copy/")
+    done
+    for patch in $(series_patches | tac); do
+        patch -d "$copy" -p1 -R --force --silent <"$src/debian/patches/$patch" >/dev/null 2>&1 || echo "$patch"
+    done
 }
 
 check_qt() {
@@ -365,13 +376,13 @@ check_qt() {
         test "$qt_dir" = "$TARVELIN_CACHE/qt5-mingw-static/lib/cmake/Qt5Core"
     check "that Qt comes from Debian's source package with its patch series" \
         grep -qE '^Qt qtbase-opensource-src [^ ]+, [0-9]+ Debian patches applied$' <<<"$note"
-    cves=$(sed -e 's/#.*//' "$TARVELIN_CACHE/qtbase-src/debian/patches/series" 2>/dev/null | grep -cE '^CVE-')
+    cves=$(series_patches | grep -cE '^CVE-')
     local missing
-    missing=$(unapplied_cve_patches)
-    check "all $cves CVE patches of the series are in the source it was built from${missing:+ (not: $missing)}" \
+    missing=$(patches_not_in_source | tr '\n' ' ')
+    check "all $(series_patches | wc -l) patches of the series, $cves CVE fixes among them, are in the source it was built from${missing:+ (not: $missing)}" \
         test "$cves" -gt 0 -a -z "$missing"
     check "the source has not changed since Qt was built (build-qt.sh has nothing to do)" \
-        "$here/build-qt.sh" --check
+        "$here/build-qt.sh" --check >/dev/null
 }
 
 # --- saver mode --------------------------------------------------------------------
@@ -496,7 +507,7 @@ config_run() {
 # window_icon_matches WINDOW: compares the icon the X window carries (the one a
 # title bar shows, _NET_WM_ICON) with the same-sized image of our .ico.
 window_icon_matches() {
-    python3 "$root/tests/windows/net-wm-icon.py" "$work/icons" < <(xprop -id "$1" -notype 32c _NET_WM_ICON 2>&1)
+    python3 "$root/tests/windows/net-wm-icon.py" "$root/resources/Tarvelin.ico" < <(xprop -id "$1" -notype 32c _NET_WM_ICON 2>&1)
 }
 
 check_config() {
@@ -506,7 +517,6 @@ check_config() {
         # Let the live preview draw a few frames before the screenshot.
         local shot=$shots/settings.png
         check "the dialog is drawn (screenshot $shot)" wait_for 20 window_drawn "$win" "$shot"
-        [[ -d $work/icons ]] || wrestool -x -t14 -o "$work/icons" "$scr"
         local icon
         icon=$(window_icon_matches "$win")
         check "the dialog's window has our icon, not the generic one ($icon)" grep -q '^match' <<<"$icon"
