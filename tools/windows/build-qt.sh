@@ -135,7 +135,7 @@ fi
 
 # dpkg-source records what it applied; a partly applied series is no source to ship.
 if ! diff <(series_patches | cut -d' ' -f1) "$srcdir/.pc/applied-patches" >/dev/null; then
-    die "the patch series of $srcdir is not fully applied (compare debian/patches/series with .pc/applied-patches)"
+    die "the patches applied in $srcdir are not those of its series (compare debian/patches/series with .pc/applied-patches)"
 fi
 key=$(build_key)
 patch_count=$(series_patches | wc -l)
