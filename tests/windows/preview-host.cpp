@@ -1,23 +1,32 @@
-// preview-host: a stand-in for the Windows display settings' preview area.
+// preview-host: a stand-in for the Windows display settings' window, for the
+// preview area (/p HWND) and for owning the settings dialog (/c:HWND).
 //
 // Creates a top-level window with a known client size, prints its handle in
 // decimal and then obeys commands read one per line from standard input:
 //
-//   child     prints "child none" or "child <hwnd> <width> <height>" for the
-//             first child window of the host (client size of that child)
+//   child     prints "child none", or for the first child window of the host:
+//             "child <hwnd> <width> <height> at <x> <y> count <n> ws_child <0|1>
+//             ws_popup <0|1> parent <hwnd>" (client size, position in the host's
+//             client area, number of children, styles, GetParent's answer)
+//   owned     prints "owned none host_enabled <0|1>", or for the first visible
+//             window the host owns: "owned <hwnd> frame <x> <y> <w> <h> above <0|1>
+//             host_frame <x> <y> <w> <h> host_enabled <0|1>" (screen rectangles;
+//             above: whether it lies above the host in the z-order)
+//   move X Y  moves the host window and prints "moved <client-x> <client-y>"
 //   destroy   destroys the host window and prints "destroyed"
 //   quit      ends the program
 //
-// The host keeps its message loop running between commands so that a child
-// window from another process (the saver in preview mode) can attach itself.
+// The host keeps its message loop running between commands so that a window
+// from another process (the saver) can attach itself or be owned.
 //
 // Usage: preview-host.exe [width height]   (client size, default 152 112)
+//        The first line printed is "hwnd <hwnd> client <w> <h> at <x> <y>",
+//        the client area's size and its position on the screen.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -26,6 +35,8 @@ HWND g_host = nullptr;
 DWORD g_mainThread = 0;
 
 constexpr UINT kCommand = WM_APP + 1;
+
+enum Command : WPARAM { Child = 1, Owned, Move, Destroy, Quit };
 
 LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -38,6 +49,18 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+unsigned long long number(HWND hwnd)
+{
+    return static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd));
+}
+
+POINT clientOrigin()
+{
+    POINT origin{0, 0};
+    ClientToScreen(g_host, &origin);
+    return origin;
+}
+
 struct ChildInfo {
     HWND hwnd = nullptr;
     int count = 0;
@@ -47,8 +70,6 @@ BOOL CALLBACK firstChild(HWND hwnd, LPARAM lParam)
 {
     auto *info = reinterpret_cast<ChildInfo *>(lParam);
     // EnumChildWindows also walks grandchildren; count direct children only.
-    // (GetParent would give the owner of a reparented pop-up window, which is
-    // what a frameless top-level window made a child with SetParent still is.)
     if (GetAncestor(hwnd, GA_PARENT) == g_host) {
         if (!info->hwnd)
             info->hwnd = hwnd;
@@ -64,19 +85,66 @@ void reportChild()
         EnumChildWindows(g_host, firstChild, reinterpret_cast<LPARAM>(&info));
     if (!info.hwnd) {
         std::printf("child none\n");
-    } else {
-        RECT rc{};
-        GetClientRect(info.hwnd, &rc);
-        RECT wr{};
-        GetWindowRect(info.hwnd, &wr);
-        POINT origin{0, 0};
-        ClientToScreen(g_host, &origin);
-        std::printf("child %llu %ld %ld at %ld %ld count %d\n",
-                    static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(info.hwnd)),
-                    rc.right - rc.left, rc.bottom - rc.top,
-                    wr.left - origin.x, wr.top - origin.y, info.count);
+        return;
     }
-    std::fflush(stdout);
+    RECT rc{};
+    GetClientRect(info.hwnd, &rc);
+    RECT wr{};
+    GetWindowRect(info.hwnd, &wr);
+    const POINT origin = clientOrigin();
+    const LONG_PTR style = GetWindowLongPtrW(info.hwnd, GWL_STYLE);
+    std::printf("child %llu %ld %ld at %ld %ld count %d ws_child %d ws_popup %d parent %llu\n",
+                number(info.hwnd), rc.right - rc.left, rc.bottom - rc.top,
+                wr.left - origin.x, wr.top - origin.y, info.count,
+                (style & WS_CHILD) ? 1 : 0, (style & WS_POPUP) ? 1 : 0,
+                number(GetParent(info.hwnd)));
+}
+
+BOOL CALLBACK firstOwned(HWND hwnd, LPARAM lParam)
+{
+    if (GetWindow(hwnd, GW_OWNER) == g_host && IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND *>(lParam) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Whether `window` comes before the host in the z-order of top-level windows.
+bool above(HWND window)
+{
+    for (HWND next = GetWindow(window, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT)) {
+        if (next == g_host)
+            return true;
+    }
+    return false;
+}
+
+void reportOwned()
+{
+    HWND owned = nullptr;
+    if (g_host)
+        EnumWindows(firstOwned, reinterpret_cast<LPARAM>(&owned));
+    const int enabled = g_host && IsWindowEnabled(g_host) ? 1 : 0;
+    if (!owned) {
+        std::printf("owned none host_enabled %d\n", enabled);
+        return;
+    }
+    RECT frame{};
+    GetWindowRect(owned, &frame);
+    RECT host{};
+    GetWindowRect(g_host, &host);
+    std::printf("owned %llu frame %ld %ld %ld %ld above %d host_frame %ld %ld %ld %ld host_enabled %d\n",
+                number(owned), frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                above(owned) ? 1 : 0, host.left, host.top, host.right - host.left,
+                host.bottom - host.top, enabled);
+}
+
+void moveHost(int x, int y)
+{
+    if (g_host)
+        SetWindowPos(g_host, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT origin = g_host ? clientOrigin() : POINT{0, 0};
+    std::printf("moved %ld %ld\n", origin.x, origin.y);
 }
 
 // Reads commands on a second thread; the window thread carries them out.
@@ -87,26 +155,56 @@ DWORD WINAPI readCommands(LPVOID)
         std::string cmd(line);
         while (!cmd.empty() && (cmd.back() == '\n' || cmd.back() == '\r' || cmd.back() == ' '))
             cmd.pop_back();
-        int code = 0;
-        if (cmd == "child")
-            code = 1;
-        else if (cmd == "destroy")
-            code = 2;
-        else if (cmd == "quit")
-            code = 3;
-        else if (cmd.empty())
+        int x = 0;
+        int y = 0;
+        if (cmd.empty())
             continue;
-        else {
+        if (cmd == "child") {
+            PostThreadMessageW(g_mainThread, kCommand, Child, 0);
+        } else if (cmd == "owned") {
+            PostThreadMessageW(g_mainThread, kCommand, Owned, 0);
+        } else if (std::sscanf(cmd.c_str(), "move %d %d", &x, &y) == 2) {
+            PostThreadMessageW(g_mainThread, kCommand, Move, MAKELPARAM(x, y));
+        } else if (cmd == "destroy") {
+            PostThreadMessageW(g_mainThread, kCommand, Destroy, 0);
+        } else if (cmd == "quit") {
+            break;
+        } else {
             std::printf("unknown %s\n", cmd.c_str());
             std::fflush(stdout);
-            continue;
         }
-        PostThreadMessageW(g_mainThread, kCommand, code, 0);
-        if (code == 3)
-            return 0;
     }
-    PostThreadMessageW(g_mainThread, kCommand, 3, 0);
+    PostThreadMessageW(g_mainThread, kCommand, Quit, 0);
     return 0;
+}
+
+// Carries out one command; false when the program is to end.
+bool obey(WPARAM command, LPARAM argument)
+{
+    switch (command) {
+    case Child:
+        reportChild();
+        break;
+    case Owned:
+        reportOwned();
+        break;
+    case Move:
+        moveHost(static_cast<short>(LOWORD(argument)), static_cast<short>(HIWORD(argument)));
+        break;
+    case Destroy:
+        if (g_host) {
+            DestroyWindow(g_host);
+            g_host = nullptr;
+        }
+        std::printf("destroyed\n");
+        break;
+    case Quit:
+        if (g_host)
+            DestroyWindow(g_host);
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
 }
 
 } // namespace
@@ -152,9 +250,9 @@ int main(int argc, char **argv)
 
     RECT client{};
     GetClientRect(g_host, &client);
-    std::printf("hwnd %llu client %ld %ld\n",
-                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(g_host)),
-                client.right, client.bottom);
+    const POINT origin = clientOrigin();
+    std::printf("hwnd %llu client %ld %ld at %ld %ld\n", number(g_host), client.right,
+                client.bottom, origin.x, origin.y);
     std::fflush(stdout);
 
     HANDLE reader = CreateThread(nullptr, 0, readCommands, nullptr, 0, nullptr);
@@ -166,23 +264,8 @@ int main(int argc, char **argv)
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.hwnd == nullptr && msg.message == kCommand) {
-            switch (msg.wParam) {
-            case 1:
-                reportChild();
-                break;
-            case 2:
-                if (g_host) {
-                    DestroyWindow(g_host);
-                    g_host = nullptr;
-                }
-                std::printf("destroyed\n");
-                std::fflush(stdout);
-                break;
-            case 3:
-                if (g_host)
-                    DestroyWindow(g_host);
+            if (!obey(msg.wParam, msg.lParam))
                 return 0;
-            }
             continue;
         }
         TranslateMessage(&msg);

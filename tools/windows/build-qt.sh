@@ -10,19 +10,23 @@
 # The first build takes about 35 minutes on two cores and 2.4 GB of disk.
 #
 # Usage: tools/windows/build-qt.sh [-j N]
-#        tools/windows/build-qt.sh --source    (prints what the installed Qt
-#                                               was built from)
+#        tools/windows/build-qt.sh --source   prints what the installed Qt was
+#                                             built from
+#        tools/windows/build-qt.sh --check    builds nothing; fails when the
+#                                             installed Qt is missing or stale
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 print_source=0
+check_only=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
         -j) jobs=$2; shift 2 ;;
         -j*) jobs=${1#-j}; shift ;;
         --source) print_source=1; shift ;;
-        -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --check) check_only=1; shift ;;
+        -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) die "unknown option $1" ;;
     esac
 done
@@ -124,13 +128,14 @@ build_key() {
 
 version=$(newest_source_version)
 if [[ ! -f $srcdir/configure ]] || [[ $(dpkg-parsechangelog -l "$srcdir/debian/changelog" -S Version) != "$version" ]]; then
+    [[ $check_only == 1 ]] && die "no source of $package $version unpacked yet"
     echo "Fetching $package $version"
     unpack_source "$version"
 fi
 
 # dpkg-source records what it applied; a partly applied series is no source to ship.
 if ! diff <(series_patches | cut -d' ' -f1) "$srcdir/.pc/applied-patches" >/dev/null; then
-    die "the patch series of $srcdir is not fully applied (compare debian/patches/series with .pc/applied-patches)"
+    die "the patches applied in $srcdir are not those of its series (compare debian/patches/series with .pc/applied-patches)"
 fi
 key=$(build_key)
 patch_count=$(series_patches | wc -l)
@@ -139,6 +144,7 @@ if [[ -f $stamp && -x $prefix/bin/qmake && $(cat "$stamp") == "$key" ]]; then
     echo "Static Qt for Windows already installed in $prefix: $(cat "$source_note")"
     exit 0
 fi
+[[ $check_only == 1 ]] && die "the Qt in $prefix is missing or was built from another source, patch series or options"
 
 if [[ ! -f $builddir/.configured || $(cat "$builddir/.configured") != "$key" ]]; then
     echo "Building Qt from $package $version with its $patch_count Debian patches"

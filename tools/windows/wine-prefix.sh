@@ -5,24 +5,23 @@
 # DestroyWindow unless its X11 driver leaves window management to Wine itself
 # (Managed=N), so the prefix is set up that way.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
-CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tarvelin"
-export WINEPREFIX="${WINEPREFIX:-$CACHE/wine}"
+export WINEPREFIX="${WINEPREFIX:-$TARVELIN_CACHE/wine}"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-STAMP="$WINEPREFIX/.tarvelin-ready"
+stamp=$WINEPREFIX/.tarvelin-ready
 
-if [ -f "$STAMP" ]; then
+# Wine draws OpenGL in a child window (the preview) off screen and needs the X
+# Composite client library for it; the rest are what its X11 driver and GDI
+# load at run time, spelt out because recommended packages are not installed.
+need_packages wine wine64 libgl1 libgl1-mesa-dri libxcomposite1 libxrender1 libxrandr2 \
+    libxi6 libxcursor1 libxfixes3 libxinerama1 libxxf86vm1 fonts-wine
+
+if [[ -f $stamp ]]; then
     echo "$WINEPREFIX"
     exit 0
-fi
-
-if ! command -v wine >/dev/null 2>&1 || ! command -v wineboot >/dev/null 2>&1; then
-    SUDO=
-    [ "$(id -u)" != 0 ] && SUDO=sudo
-    $SUDO apt-get update >&2
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y wine wine64 >&2
 fi
 
 mkdir -p "$(dirname "$WINEPREFIX")"
@@ -30,5 +29,5 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 DISPLAY= wineboot -i >&2
 DISPLAY= wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >&2
 wineserver -w
-touch "$STAMP"
+touch "$stamp"
 echo "$WINEPREFIX"
