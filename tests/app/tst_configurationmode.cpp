@@ -99,7 +99,8 @@ void TestConfigurationMode::colorIsStoredAndUsedBySaver()
     QVERIFY2(waitForExit(settings, 30000), "Escape did not end configuration mode");
     QCOMPARE(settings.exitStatus(), QProcess::NormalExit);
     QCOMPARE(settings.exitCode(), 0);
-    QCOMPARE(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("Color")).toString(), stored);
+    // An unchanged colour keeps the file's own spelling of it.
+    QCOMPARE(QColor(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("Color")).toString()).name(), stored);
 
     QProcess saver;
     desktop.start(saver, {QStringLiteral("/s")}, program);
