@@ -3,6 +3,8 @@
 #include "SnakeFrame.h"
 
 #include "ChannelPeaks.h"
+#include "FrameDifference.h"
+#include "ProgramFiles.h"
 
 #include <QtTest>
 
@@ -64,7 +66,7 @@ public:
 
 QString TestQtSnake::iniPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.ini");
+    return settingsFile();
 }
 
 // The settings file in the user's own configuration folder, kept in a folder of the test's.
@@ -400,7 +402,10 @@ void TestQtSnake::frozenTimeDrawsFullSize()
 
     view.freezeTime(1.0f);
     const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(frame, golden.convertToFormat(QImage::Format_RGB32));
+    // Drawn at an eighth of each side, the frame would be far from the golden one.
+    const FrameDifference difference = compareFrames(frame, golden.convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(difference.samePicture(), qPrintable(QStringLiteral("%1 pixels differ from the golden frame")
+                                                      .arg(difference.pixelsOverTolerance)));
     QCOMPARE(frame, renderSnakeFrame(view.size(), 1.0f, view.color()).convertToFormat(QImage::Format_RGB32));
 }
 

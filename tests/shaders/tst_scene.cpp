@@ -1,5 +1,6 @@
 // The scene shader against the real driver: the sources build, and rendered frames show
 // what the scene promises (colour filter, alpha, repeatability, scale, tongue, goldens).
+#include "FrameDifference.h"
 #include "ProgramFiles.h"
 #include "SnakeFrame.h"
 
@@ -56,33 +57,6 @@ int tonguePixels(const QImage &image)
         }
     }
     return count;
-}
-
-struct Difference
-{
-    int largest = 0;
-    int pixelsOverTolerance = 0;
-    QImage picture;
-};
-
-Difference compare(const QImage &actual, const QImage &expected, int tolerance)
-{
-    Difference difference;
-    difference.picture = QImage(actual.size(), QImage::Format_RGB32);
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y);
-            const QRgb e = expected.pixel(x, y);
-            const int largest = qMax(qMax(qAbs(qRed(a) - qRed(e)), qAbs(qGreen(a) - qGreen(e))),
-                                     qAbs(qBlue(a) - qBlue(e)));
-            difference.largest = qMax(difference.largest, largest);
-            if (largest > tolerance)
-                ++difference.pixelsOverTolerance;
-            const int shown = qMin(255, largest * 16);
-            difference.picture.setPixel(x, y, qRgb(shown, shown, shown));
-        }
-    }
-    return difference;
 }
 
 } // namespace
@@ -244,9 +218,8 @@ void TestScene::matchesGoldenFrame()
     QVERIFY2(!expected.isNull(), qPrintable(golden));
     const QImage actual = frame(expected.size(), iTime);
 
-    // A driver may round a few pixels differently; a changed picture moves many.
-    const Difference difference = compare(actual, expected.convertToFormat(QImage::Format_ARGB32), 4);
-    const bool same = difference.pixelsOverTolerance <= actual.width() * actual.height() / 500;
+    const FrameDifference difference = compareFrames(actual, expected.convertToFormat(QImage::Format_ARGB32));
+    const bool same = difference.samePicture();
     if (!same) {
         const QString base = keptPicturePath(golden);
         actual.save(QString(base).replace(QStringLiteral(".png"), QStringLiteral("-actual.png")));
