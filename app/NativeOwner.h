@@ -10,7 +10,7 @@ class QWidget;
 // settings dialog when the display settings start configuration as /c:HWND: the dialog
 // opens centred over its owner and stays above it, and the owner takes no input until
 // the dialog is closed. A handle that names no window changes nothing. Create it before
-// the dialog is shown and let it live as long as the dialog.
+// the dialog is shown and keep it until the dialog has been hidden for good.
 class NativeOwner : public QObject
 {
     Q_OBJECT
