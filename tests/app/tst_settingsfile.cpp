@@ -226,8 +226,14 @@ QRect TestSettingsFile::swatchOnScreen(const QString &window, const QColor &colo
 
 void TestSettingsFile::endWith(QProcess &process, const QString &keys)
 {
-    m_desktop->key(keys);
-    QVERIFY2(waitForExit(process, endBoundMs), "the program did not end on input");
+    // Without a window manager the toolkit drops keys until it has taken in the focus it was
+    // just given; a key that reaches the program ends it at once, so a dropped one is sent again.
+    QElapsedTimer waiting;
+    waiting.start();
+    do
+        m_desktop->key(keys);
+    while (!waitForExit(process, 2000) && waiting.elapsed() < endBoundMs);
+    QVERIFY2(process.state() == QProcess::NotRunning, "the program did not end on input");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 }
