@@ -394,16 +394,30 @@ bool FarUsable(vec2 headSide, vec2 plainBody, float headFar)
     return plainBody.x >= SCALES_NEAR && HeadStandsAside(headSide, plainBody.y, headFar);
 }
 
-// Away from the body's scales and the head: the distance with the plain tube for the body (x)
-// and the bare head's bound (y); and whether the distance may stand in for GetDist there.
-vec2 GetDistFar(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
+// GetDistFar from its head side: the tongue and the bare head.
+vec2 GetDistFarFrom(vec2 headSide, vec3 P, float headFar, out bool usable, out vec2 plainBody)
 {
-    headSide = HeadSideBound(P);
     vec3 b = BodyWave(P);
     float tube = sdTube(b);
     plainBody = vec2(tube, tube + BellyOffset(b));
     usable = FarUsable(headSide, plainBody, headFar);
     return vec2(smin(min(headSide.x, headSide.y), plainBody.y, 0.13), headSide.y);
+}
+
+// Away from the body's scales and the head: the distance with the plain tube for the body (x)
+// and the bare head's bound (y); and whether the distance may stand in for GetDist there.
+vec2 GetDistFar(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
+{
+    headSide = HeadSideBound(P);
+    return GetDistFarFrom(headSide, P, headFar, usable, plainBody);
+}
+
+// GetDistFar behind the neck (z at least 1), where the head does not sway and the tongue
+// reports MAX_DIST: the same values without computing either.
+vec2 GetDistBehind(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
+{
+    headSide = vec2(0.7 * MAX_DIST, sdHeadBound(P));
+    return GetDistFarFrom(headSide, P, headFar, usable, plainBody);
 }
 
 // Near the body but away from the head: the distance with the body's scales (x) and the bare
@@ -545,13 +559,50 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
         if (done)
             break;
         bool lastStretch = stretch == MARCH_STRETCHES - 1;
+        bool behind = false;
         for (int i = 0; i < MAX_STEPS; i++) {
             if (hit || steps >= MAX_STEPS)
+                break;
+            vec3 p = ro + s * rd;
+            behind = p.z >= 1.0;
+            if (behind)
                 break;
             bool usable;
             vec2 headSide;
             vec2 plainBody;
-            vec2 h = GetDistFar(ro + s * rd, headFar, usable, headSide, plainBody);
+            vec2 h = GetDistFar(p, headFar, usable, headSide, plainBody);
+            bool passing = !usable && probing && StepsClear(h.x, plainBody);
+            if (usable && h.x >= HEAD_PASSED)
+                back = -1.0;
+            if (passing && back < 0.0) {
+                back = s;
+                backSteps = steps;
+                backHeadFar = headFar;
+                backLastHead = lastHead;
+            }
+            if (!usable && !passing)
+                break;
+            s += h.x;
+            steps++;
+            if (s > leave) {
+                done = true;
+                break;
+            }
+            hit = abs(h.x) < SURF_DIST;
+            FollowHead(h.y, headFar, lastHead);
+        }
+        // The same march behind the neck, where the rays that run alongside the body spend most
+        // of their steps.
+        for (int i = 0; i < MAX_STEPS; i++) {
+            if (hit || steps >= MAX_STEPS || !behind)
+                break;
+            vec3 p = ro + s * rd;
+            if (p.z < 1.0)
+                break;
+            bool usable;
+            vec2 headSide;
+            vec2 plainBody;
+            vec2 h = GetDistBehind(p, headFar, usable, headSide, plainBody);
             bool passing = !usable && probing && StepsClear(h.x, plainBody);
             if (usable && h.x >= HEAD_PASSED)
                 back = -1.0;
