@@ -22,8 +22,8 @@ uniform float iBlue;
 // HEAD_LEAVING once the ray moves away from it.
 #define HEAD_FAR 0.5
 #define HEAD_LEAVING 0.2
-// A ray whose bare head stays above HEAD_CLEAR passes the head untouched: it may march on the
-// bound there, and keeps that march once the head is HEAD_PASSED behind it.
+// A ray whose cheap distance stays above HEAD_CLEAR passes the head untouched: it may march on
+// the bound there, and keeps that march once every surface is HEAD_PASSED away.
 #define HEAD_CLEAR 0.05
 #define HEAD_PASSED 1.0
 // How often a ray may pass from the cheaper distances to the full one and back.
@@ -394,16 +394,30 @@ bool FarUsable(vec2 headSide, vec2 plainBody, float headFar)
     return plainBody.x >= SCALES_NEAR && HeadStandsAside(headSide, plainBody.y, headFar);
 }
 
-// Away from the body's scales and the head: the distance with the plain tube for the body (x)
-// and the bare head's bound (y); and whether the distance may stand in for GetDist there.
-vec2 GetDistFar(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
+// GetDistFar from its head side: the tongue and the bare head.
+vec2 GetDistFarFrom(vec2 headSide, vec3 P, float headFar, out bool usable, out vec2 plainBody)
 {
-    headSide = HeadSideBound(P);
     vec3 b = BodyWave(P);
     float tube = sdTube(b);
     plainBody = vec2(tube, tube + BellyOffset(b));
     usable = FarUsable(headSide, plainBody, headFar);
     return vec2(smin(min(headSide.x, headSide.y), plainBody.y, 0.13), headSide.y);
+}
+
+// Away from the body's scales and the head: the distance with the plain tube for the body (x)
+// and the bare head's bound (y); and whether the distance may stand in for GetDist there.
+vec2 GetDistFar(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
+{
+    headSide = HeadSideBound(P);
+    return GetDistFarFrom(headSide, P, headFar, usable, plainBody);
+}
+
+// GetDistFar behind the neck (z at least 1), where the head does not sway and the tongue
+// reports MAX_DIST: the same values without computing either.
+vec2 GetDistBehind(vec3 P, float headFar, out bool usable, out vec2 headSide, out vec2 plainBody)
+{
+    headSide = vec2(0.7 * MAX_DIST, sdHeadBound(P));
+    return GetDistFarFrom(headSide, P, headFar, usable, plainBody);
 }
 
 // Near the body but away from the head: the distance with the body's scales (x) and the bare
@@ -488,13 +502,12 @@ float SceneExit(vec3 ro, vec3 rd)
     return enter <= exit ? exit : -1.0;
 }
 
-// Whether a far step may go on with the bare head's bound although the head is near: where it
-// stays above HEAD_CLEAR the ray passes the head without touching it, and with the body clear
-// of the blend the step is the bound itself.
-bool HeadSurelyMissed(vec2 headSide, vec2 plainBody)
+// Whether a far step (far) may go on where it no longer stands in for GetDist: with the body's
+// scales out of reach it is still a lower bound of GetDist, so the step is safe, and while it
+// stays above HEAD_CLEAR it cannot end on a surface.
+bool StepsClear(float far, vec2 plainBody)
 {
-    return headSide.y >= HEAD_CLEAR && headSide.x > headSide.y && plainBody.x >= SCALES_NEAR
-        && plainBody.y >= headSide.y + 0.14;
+    return far >= HEAD_CLEAR && plainBody.x >= SCALES_NEAR;
 }
 
 // A ray that has passed the head may leave its relief out sooner than one still closing in.
@@ -509,10 +522,11 @@ void FollowHead(float bareHead, inout float headFar, inout float lastHead)
 // its steps are the very steps GetDist would take; elsewhere it is a lower bound, used only
 // while the head is far, so that the full distance takes every step near a surface. A ray
 // that passes a surface goes back to the cheaper distances in the next stretch.
-// Near the head the bound also marches on, as far as the ray stays clear of the head and of
-// every other surface; should the ray then come near anything before it leaves the scene, it
-// goes back to where the full distance would have taken over and marches from there as
-// before. Only rays that miss the snake, or meet it well past the head, march differently.
+// Near the head the cheap distance also marches on while it stays clear of every surface. A
+// ray that comes near one again before it leaves the scene, or before everything is
+// HEAD_PASSED away, goes back to where the full distance would have taken over and marches
+// from there as before: only rays that miss the snake, or meet it well past the head, march
+// differently.
 // After a hit the full distance's loop goes on to the five samples of the normal, curvature
 // and material (surface and mat), so that no group of pixels pays for a loop of its own
 // for them, or for them at all where every pixel of the group missed.
@@ -545,15 +559,52 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
         if (done)
             break;
         bool lastStretch = stretch == MARCH_STRETCHES - 1;
+        bool behind = false;
         for (int i = 0; i < MAX_STEPS; i++) {
             if (hit || steps >= MAX_STEPS)
+                break;
+            vec3 p = ro + s * rd;
+            behind = p.z >= 1.0;
+            if (behind)
                 break;
             bool usable;
             vec2 headSide;
             vec2 plainBody;
-            vec2 h = GetDistFar(ro + s * rd, headFar, usable, headSide, plainBody);
-            bool passing = !usable && probing && HeadSurelyMissed(headSide, plainBody);
-            if (usable && headSide.y >= HEAD_PASSED)
+            vec2 h = GetDistFar(p, headFar, usable, headSide, plainBody);
+            bool passing = !usable && probing && StepsClear(h.x, plainBody);
+            if (usable && h.x >= HEAD_PASSED)
+                back = -1.0;
+            if (passing && back < 0.0) {
+                back = s;
+                backSteps = steps;
+                backHeadFar = headFar;
+                backLastHead = lastHead;
+            }
+            if (!usable && !passing)
+                break;
+            s += h.x;
+            steps++;
+            if (s > leave) {
+                done = true;
+                break;
+            }
+            hit = abs(h.x) < SURF_DIST;
+            FollowHead(h.y, headFar, lastHead);
+        }
+        // The same march behind the neck, where the rays that run alongside the body spend most
+        // of their steps.
+        for (int i = 0; i < MAX_STEPS; i++) {
+            if (hit || steps >= MAX_STEPS || !behind)
+                break;
+            vec3 p = ro + s * rd;
+            if (p.z < 1.0)
+                break;
+            bool usable;
+            vec2 headSide;
+            vec2 plainBody;
+            vec2 h = GetDistBehind(p, headFar, usable, headSide, plainBody);
+            bool passing = !usable && probing && StepsClear(h.x, plainBody);
+            if (usable && h.x >= HEAD_PASSED)
                 back = -1.0;
             if (passing && back < 0.0) {
                 back = s;
