@@ -592,7 +592,8 @@ float RayMarch(vec3 ro, vec3 rd, out vec4 surface, out vec3 mat)
             FollowHead(h.y, headFar, lastHead);
         }
         // The same march behind the neck, where the rays that run alongside the body spend most
-        // of their steps.
+        // of their steps. It is a loop of its own rather than a branch in the one above: a group
+        // of pixels that takes both sides of a branch pays for both distances at every step.
         for (int i = 0; i < MAX_STEPS; i++) {
             if (hit || steps >= MAX_STEPS || !behind)
                 break;
