@@ -1,5 +1,7 @@
 #include "DesktopProbe.h"
 
+#include "XServer.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -37,16 +39,17 @@ QByteArray DesktopProbe::run(const QString &program, const QStringList &argument
 
 QList<qulonglong> DesktopProbe::visibleWindows(qint64 pid) const
 {
-    const QByteArray output = run(QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--pid"), QString::number(pid)});
+    // Asked of the server window by window, so that a window going while we look is
+    // simply not counted. A search through xdotool gives up and prints nothing when any
+    // window on the display goes halfway through it, which reads as the program having no
+    // window at all; the toolkit makes and drops small hidden windows for OpenGL while its
+    // visible ones are up.
+    XServer server(m_display.toLocal8Bit());
     QList<qulonglong> windows;
-    for (const QByteArray &line : output.split('\n')) {
-        bool ok = false;
-        const qulonglong id = line.trimmed().toULongLong(&ok);
-        if (ok)
-            windows << id;
-    }
+    if (!server.isValid())
+        return windows;
+    for (const xcb_window_t window : server.topLevelWindowsOf(pid, XServer::ViewableOnly))
+        windows << window;
     return windows;
 }
 

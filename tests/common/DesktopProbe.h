@@ -10,7 +10,8 @@
 #include <QStringList>
 
 // Looks at and drives an X display from outside, as a user or another program would:
-// xdotool for input and window search, xwininfo for geometry, xclip for the clipboard.
+// xdotool for input, xwininfo for geometry, xclip for the clipboard, and a connection
+// of its own for the windows a program shows.
 class DesktopProbe
 {
 public:
@@ -23,6 +24,8 @@ public:
     void start(QProcess &process, const QStringList &arguments,
                const QString &program = QStringLiteral(TARVELIN_BINARY)) const;
 
+    // The windows on the root that the process made (by their _NET_WM_PID) and that are
+    // mapped where they can be seen.
     QList<qulonglong> visibleWindows(qint64 pid) const;
     QRect geometry(qulonglong window) const;
     QString title(qulonglong window) const;

@@ -149,6 +149,13 @@ QVector<quint32> XServer::cardinals(xcb_window_t window, const char *property)
     return QVector<quint32>(first, first + xcb_get_property_value_length(answer.get()) / 4);
 }
 
+void XServer::setCardinals(xcb_window_t window, const char *property, const QVector<quint32> &values)
+{
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL, 32,
+                        uint32_t(values.size()), values.constData());
+    sync();
+}
+
 QVector<xcb_window_t> XServer::topLevelWindowsOf(qint64 pid, WindowFilter filter)
 {
     QVector<xcb_window_t> windows;

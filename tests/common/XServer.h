@@ -42,6 +42,7 @@ public:
 
     // A property as 32-bit items, or as bytes.
     QVector<quint32> cardinals(xcb_window_t window, const char *property);
+    void setCardinals(xcb_window_t window, const char *property, const QVector<quint32> &values);
     QByteArray text(xcb_window_t window, const char *property);
 
     enum WindowFilter { AnyWindow, ViewableOnly };
