@@ -75,9 +75,16 @@ QString TestQtSnake::userIniPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Tarvelin.ini");
 }
 
+// Read from the text itself: QSettings keeps files it has read in a cache that it trusts while
+// size and modification time stay the same, and two files of one size written within the
+// file system's clock tick look alike to it.
 QString TestQtSnake::storedColor(const QString &path)
 {
-    return QSettings(path, QSettings::IniFormat).value(QStringLiteral("Color")).toString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QRegularExpression line(QStringLiteral("^Color=(.*)$"), QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(file.readAll())).captured(1).trimmed();
 }
 
 void TestQtSnake::writeIni(const QByteArray &content)
@@ -85,6 +92,11 @@ void TestQtSnake::writeIni(const QByteArray &content)
     QFile file(iniPath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+    // A modification time of its own, so that the views' QSettings never take this file for
+    // an earlier one of the same size that it still holds in its cache.
+    static int written = 0;
+    QVERIFY(file.setFileTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)).addSecs(++written),
+                             QFileDevice::FileModificationTime));
 }
 
 void TestQtSnake::removeIni()
