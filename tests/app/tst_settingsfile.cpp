@@ -1,6 +1,7 @@
 // The settings file as users and accidents leave it: the real program, started as the
 // screen-saver host starts it, over files it cannot use and places it cannot write.
 #include "DesktopProbe.h"
+#include "ProgramFiles.h"
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -76,13 +77,6 @@ QString describe(const QString &path)
         text += QStringLiteral(" of %1 bytes, sha1 %2").arg(file.size()).arg(QString::fromLatin1(digest.result().toHex()));
     }
     return text;
-}
-
-QString storedColor(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return QString();
-    return QSettings(path, QSettings::IniFormat).value(QStringLiteral("Color")).toString();
 }
 
 bool setOwner(const QString &path, uid_t user)

@@ -12,12 +12,6 @@ namespace {
 
 const int boundMs = 60000;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
@@ -102,7 +96,7 @@ void TestShaderLog::failedBuildWritesItsLogAndRuns()
     QVERIFY(!QFile::exists(m_logPath));
 
     runSaverUntilClicked(QStringLiteral(TARVELIN_BROKEN_BINARY));
-    QCOMPARE(readFile(m_logPath), expected);
+    QCOMPARE(fileContents(m_logPath), expected);
 }
 
 void TestShaderLog::laterGoodRunKeepsTheLog()
@@ -112,7 +106,7 @@ void TestShaderLog::laterGoodRunKeepsTheLog()
     QVERIFY(writeFile(m_logPath, earlier));
 
     runSaverUntilClicked(QStringLiteral(TARVELIN_BINARY));
-    QCOMPARE(readFile(m_logPath), earlier);
+    QCOMPARE(fileContents(m_logPath), earlier);
 }
 
 QTEST_MAIN(TestShaderLog)

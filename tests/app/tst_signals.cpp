@@ -1,6 +1,7 @@
 // How the program ends on signals from a terminal, a session or a host: the real program,
 // started as the screen-saver host starts it, in a folder of its own.
 #include "DesktopProbe.h"
+#include "ProgramFiles.h"
 
 #include <QtTest>
 
@@ -10,12 +11,6 @@ namespace {
 
 constexpr int startBoundMs = 60000;
 constexpr int endBoundMs = 30000;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -83,7 +78,7 @@ void TestSignals::endsOnSignal()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     if (mode == QLatin1String("/c"))
-        QCOMPARE(readFile(ini), QByteArray("[General]\nColor=#00ffff\n"));
+        QCOMPARE(fileContents(ini), QByteArray("[General]\nColor=#00ffff\n"));
     else
         QVERIFY2(!QFile::exists(ini), "saver mode wrote a settings file");
 }

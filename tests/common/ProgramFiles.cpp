@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -23,6 +24,20 @@ QString settingsFile(const QString &programFolder)
 QString shaderLogFile(const QString &programFolder)
 {
     return besideProgram(programFolder, QStringLiteral("Tarvelin.log"));
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString storedColor(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QString();
+    const QRegularExpression line(QStringLiteral("^Color=(.*)$"), QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(fileContents(path))).captured(1).trimmed();
 }
 
 QString keptPicturePath(QString name)

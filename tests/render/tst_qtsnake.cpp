@@ -43,7 +43,6 @@ private:
     static QByteArray readIni();
     // Whatever a case left in the settings file's place, file, link, pipe or folder.
     static void removeIni();
-    static QString storedColor(const QString &path);
 
     QTemporaryDir m_configHome;
 };
@@ -75,18 +74,6 @@ QString TestQtSnake::userIniPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Tarvelin.ini");
 }
 
-// Read from the text itself: QSettings keeps files it has read in a cache that it trusts while
-// size and modification time stay the same, and two files of one size written within the
-// file system's clock tick look alike to it.
-QString TestQtSnake::storedColor(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    const QRegularExpression line(QStringLiteral("^Color=(.*)$"), QRegularExpression::MultilineOption);
-    return line.match(QString::fromUtf8(file.readAll())).captured(1).trimmed();
-}
-
 void TestQtSnake::writeIni(const QByteArray &content)
 {
     QFile file(iniPath());
@@ -107,8 +94,7 @@ void TestQtSnake::removeIni()
 
 QByteArray TestQtSnake::readIni()
 {
-    QFile file(iniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fileContents(iniPath());
 }
 
 void TestQtSnake::initTestCase()
