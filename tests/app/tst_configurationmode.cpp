@@ -1,6 +1,7 @@
 // Configuration mode end to end: the real program, started as the screen-saver host
 // starts it, on the test X server, driven with xdotool and looked at with import.
 #include "ChannelPeaks.h"
+#include "ColourSwatch.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
 
@@ -17,22 +18,6 @@ constexpr int startBoundMs = 60000;
 QString keptScreenshotPath(const QString &mode)
 {
     return keptPicturePath(QStringLiteral("%1-%2.png").arg(mode, QString::fromLatin1(QTest::currentDataTag())));
-}
-
-// The swatch: a block of at least `width` pixels of exactly this colour in each of `rows` rows.
-bool showsSwatch(const QImage &image, const QColor &color, int width = 40, int rows = 8)
-{
-    int rowsWithRun = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        int longest = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            run = image.pixelColor(x, y).rgb() == color.rgb() ? run + 1 : 0;
-            longest = qMax(longest, run);
-        }
-        rowsWithRun += longest >= width;
-    }
-    return rowsWithRun >= rows;
 }
 
 // A frame drawn through the filter: no channel the filter removes, some it keeps.
@@ -91,7 +76,7 @@ void TestConfigurationMode::colorIsStoredAndUsedBySaver()
     QCOMPARE(desktop.title(dialog), QStringLiteral("Settings"));
 
     const QString shot = keptScreenshotPath(QStringLiteral("settings"));
-    QTRY_VERIFY2_WITH_TIMEOUT(showsSwatch(desktop.screenshot(dialog, shot), QColor(stored)),
+    QTRY_VERIFY2_WITH_TIMEOUT(!swatchIn(desktop.screenshot(dialog, shot), QColor(stored), 40, 8).isNull(),
                               "the colour button does not show the loaded colour", startBoundMs);
 
     desktop.focus(dialog);

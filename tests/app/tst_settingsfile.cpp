@@ -1,5 +1,6 @@
 // The settings file as users and accidents leave it: the real program, started as the
 // screen-saver host starts it, over files it cannot use and places it cannot write.
+#include "ColourSwatch.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
 
@@ -87,21 +88,6 @@ bool setOwner(const QString &path, uid_t user)
 bool setMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
-// The swatch in a picture of the dialog: the rows holding a long run of exactly this colour.
-QRect swatchIn(const QImage &image, const QColor &color)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            run = image.pixelColor(x, y).rgb() == color.rgb() ? run + 1 : 0;
-            if (run >= 40)
-                box |= QRect(x - run + 1, y, run, 1);
-        }
-    }
-    return box.height() >= 6 ? box : QRect();
 }
 
 } // namespace
@@ -214,7 +200,7 @@ QRect TestSettingsFile::swatchOnScreen(const QString &window, const QColor &colo
     const QRect frame = m_desktop->geometry(window.toULongLong());
     const QImage picture = QImage::fromData(
         m_desktop->run(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")}), "PNG");
-    const QRect swatch = swatchIn(picture, color);
+    const QRect swatch = swatchIn(picture, color, 40, 6);
     return swatch.isNull() ? QRect() : swatch.translated(frame.topLeft());
 }
 
