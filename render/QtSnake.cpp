@@ -12,6 +12,8 @@
 
 namespace {
 
+// The colour filter's key in the settings table.
+const char *const colorKey = "Color";
 constexpr int repaintIntervalMs = 25;
 
 } // namespace
@@ -83,17 +85,17 @@ void QtSnake::loadSettings()
     m_settings.read();
     // Without a file this is the default; an absent key or a bad name gives an invalid
     // colour, which draws black.
-    m_color = QColor(m_settings.text("Color"));
+    m_color = QColor(m_settings.text(colorKey));
 }
 
 void QtSnake::saveSettings()
 {
     // Writing drops a file's comments and respells its colour (red becomes #ff0000), so
     // a file is rewritten only for another colour. An invalid colour is written as #000000.
-    const QColor stored(m_settings.text("Color"));
+    const QColor stored(m_settings.text(colorKey));
     if (m_settings.found() && stored.isValid() == m_color.isValid() && stored.name() == m_color.name())
         return;
-    m_settings.store("Color", m_color.name());
+    m_settings.store(colorKey, m_color.name());
 }
 
 QSize QtSnake::minimumSizeHint() const
