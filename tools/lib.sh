@@ -1,9 +1,24 @@
 # Shared pieces of the tools' scripts; sourced, never run.
 #   . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"          (from tools/)
-#   . "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"       (from tools/windows/)
+#   . "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"       (from a folder under tools/)
 
 # Built things that outlive a checkout: the static Qt for Windows, the Wine prefix.
 TARVELIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tarvelin"
+
+# For the scripts that draw: without an X display, runs the calling script again on a
+# virtual one of its own. Call it as: need_display "$0" "$@"
+need_display() {
+    [[ -n ${DISPLAY:-} ]] || exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "$@"
+}
+
+# build_targets BUILD TARGET...: configures the build folder BUILD for this checkout and
+# builds only the given targets, quietly.
+build_targets() {
+    local build=$1
+    shift
+    cmake -S "$(dirname "${BASH_SOURCE[0]}")/.." -B "$build" >/dev/null
+    cmake --build "$build" --target "$@" --parallel "$(nproc)" >/dev/null
+}
 
 die() {
     echo "${0##*/}: $*" >&2

@@ -4,6 +4,8 @@
 #   tools/bench/compare-shaders.sh [REV] [--rounds N] [--frames DIR] [--no-time] [--no-picture]
 # Without DISPLAY it draws on a virtual X display of its own.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+need_display "$0" "$@"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${TARVELIN_BUILD_DIR:-$root/build}
 rev=HEAD
@@ -23,12 +25,5 @@ candidate="$work/fragment-working-tree.glsl"
 git -C "$root" show "$commit:shaders/fragment.glsl" >"$baseline"
 cp "$root/shaders/fragment.glsl" "$candidate"
 
-[[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --target tarvelin-compare-shaders >/dev/null
-
-run=("$build/bin/tarvelin-compare-shaders" "$baseline" "$candidate" "$@")
-if [[ -n ${DISPLAY:-} ]]; then
-    "${run[@]}"
-else
-    xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "${run[@]}"
-fi
+build_targets "$build" tarvelin-compare-shaders
+"$build/bin/tarvelin-compare-shaders" "$baseline" "$candidate" "$@"

@@ -3,11 +3,10 @@
 # (built into build/ or $TARVELIN_BUILD_DIR) and ImageMagick. Needs an X display; without
 # one it runs itself under xvfb-run.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+need_display "$0" "$@"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${TARVELIN_BUILD_DIR:-$root/build}
-if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
 
 render="$build/bin/tarvelin-render"
 work=$(mktemp -d)

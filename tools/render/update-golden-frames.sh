@@ -6,15 +6,13 @@
 # first, and leaves a picture of every frame before, after and their difference, to look at
 # before committing. Needs an X display; without one it runs itself under xvfb-run.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+need_display "$0" "$@"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${TARVELIN_BUILD_DIR:-$root/build}
 golden="$root/tests/shaders/golden"
-if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
 
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --target tarvelin-render --parallel "$(nproc)" >/dev/null
+build_targets "$build" tarvelin-render
 render="$build/bin/tarvelin-render"
 
 work=$(mktemp -d)
