@@ -1,5 +1,6 @@
 // Times the scene through the real view: median milliseconds per frame at two sizes and
 // the time to compile and link the shader program. Prints a small table.
+#include "BenchFigures.h"
 #include "QtSnake.h"
 
 #include <QApplication>
@@ -23,25 +24,6 @@ class BenchView : public QtSnake
 public:
     using QtSnake::paintGL;
 };
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Processor time of every thread of the process: the driver draws on several, and unlike
-// the wall clock it hardly grows when other programs compete for the cores.
-double cpuMs()
-{
-    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
-}
 
 struct FrameTimes
 {

@@ -1,6 +1,8 @@
 // Compares two fragment shaders of the scene, a baseline and a candidate: processor time per
 // frame with the two drawn in turn, and how closely the candidate's pictures match.
 //   tarvelin-compare-shaders BASELINE.glsl CANDIDATE.glsl [--rounds N] [--frames DIR]
+#include "BenchFigures.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -31,20 +33,6 @@ const QVector<float> timingTimes = {1.0f, 7.3f, 30.0f};
 constexpr int tolerance = 3;
 
 using Program = std::unique_ptr<QOpenGLShaderProgram>;
-
-// Processor time of every thread of the process: the driver draws on several, and unlike
-// the wall clock it hardly grows when other programs compete for the cores.
-double cpuMs()
-{
-    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
 
 Program buildProgram(const QString &fragmentPath)
 {

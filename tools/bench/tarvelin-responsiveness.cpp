@@ -2,6 +2,8 @@
 // times and measures, from outside as a user meets it, when its first frame shows, at which
 // scale and frame rate it settles, how long a click takes to end it, and how long sustained
 // mouse movement takes. Prints a small table.
+#include "BenchFigures.h"
+
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,20 +29,6 @@ const int exitBoundMs = 10000;
 // as one, so a slow saver needs more than twelve.
 const int sustainedMoves = 75;
 const int moveIntervalMs = 40;
-
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return -1.0;
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 void xdotool(const QStringList &arguments)
 {
