@@ -34,7 +34,7 @@ void QtMain::keyPressEvent(QKeyEvent *event)
 {
     QtSnake::keyPressEvent(event);
     if (event->key() == Qt::Key_S) {
-        QGuiApplication::clipboard()->setImage(grabFramebuffer(), QClipboard::Clipboard);
+        QGuiApplication::clipboard()->setImage(grabShownFrame(), QClipboard::Clipboard);
         return;
     }
     QCoreApplication::quit();

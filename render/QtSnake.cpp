@@ -2,9 +2,11 @@
 
 #include "QvFrameScaler.h"
 #include "QvGeometryRectangle.h"
+#include "QvTileCoverage.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <QTimerEvent>
@@ -31,6 +33,7 @@ QtSnake::QtSnake(QWidget *parent)
     m_scaler.reset(new QvFrameScaler(this));
     connect(this, &QOpenGLWidget::frameSwapped, m_scaler.data(), &QvFrameScaler::frameShown);
 
+    m_coverage.reset(new QvTileCoverage(this));
     m_geometry.reset(new QvGeometryRectangle(this));
     loadSettings();
 }
@@ -41,6 +44,7 @@ QtSnake::~QtSnake()
     // The base destroys the context after this part of the object is gone.
     disconnect(m_contextConnection);
     m_scaler.reset();
+    m_coverage.reset();
     m_geometry.reset();
 }
 
@@ -52,6 +56,7 @@ void QtSnake::cleanup()
     m_program.reset();
     m_geometry->destroy();
     m_scaler->destroy();
+    m_coverage->destroy();
     doneCurrent();
 }
 
@@ -189,36 +194,66 @@ void QtSnake::paintGL()
         glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    // A pinned instant is a picture someone means to compare or keep.
-    if (m_frozenTime) {
-        drawScene(window);
-        return;
-    }
-    const QSize drawn = m_scaler->startFrame(window);
-    if (drawn != window && m_scaler->bindTarget(drawn)) {
-        drawScene(drawn);
+    // Both passes of a frame must show the same instant.
+    m_frameTime = animationTime();
+    // A pinned instant is a picture someone means to compare or keep: always full size.
+    const QSize drawn = m_frozenTime ? window : m_scaler->startFrame(window);
+    const bool reduced = drawn != window && m_scaler->bindTarget(drawn);
+    m_frameSize = reduced ? drawn : window;
+    const bool covered = drawCoverage(m_frameSize);
+    if (reduced)
+        m_scaler->bindTarget(m_frameSize);
+    else
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    drawPass(m_frameSize, m_frameSize, covered ? Pass::CoveredPixels : Pass::EveryPixel);
+    if (reduced)
         m_scaler->drawTarget(defaultFramebufferObject(), window);
-    } else {
-        drawScene(window);
-    }
 }
 
-void QtSnake::drawScene(const QSize &pixels)
+bool QtSnake::drawCoverage(const QSize &frame)
 {
-    glViewport(0, 0, pixels.width(), pixels.height());
-    setupProjection(pixels);
+    if (!m_coverage->bindTarget(frame))
+        return false;
+    drawPass(QvTileCoverage::tilesFor(frame), frame, Pass::Coverage);
+    return true;
+}
+
+void QtSnake::drawPass(const QSize &viewport, const QSize &frame, Pass pass)
+{
+    glViewport(0, 0, viewport.width(), viewport.height());
+    setupProjection(viewport);
     m_program->bind();
-    m_program->setUniformValue("iHeight", float(pixels.height()));
-    m_program->setUniformValue("iTime", animationTime());
-    m_program->setUniformValue("iWidth", float(pixels.width()));
+    m_program->setUniformValue("iHeight", float(frame.height()));
+    m_program->setUniformValue("iTime", m_frameTime);
+    m_program->setUniformValue("iWidth", float(frame.width()));
     m_program->setUniformValue("iRed", float(m_color.redF()));
     m_program->setUniformValue("iGreen", float(m_color.greenF()));
     m_program->setUniformValue("iBlue", float(m_color.blueF()));
+    m_program->setUniformValue("iPass", float(static_cast<int>(pass)));
+    m_program->setUniformValue("iTile", float(QvTileCoverage::tileSize));
+    m_program->setUniformValue("iCoverage", 0);
+    const bool readsCoverage = pass == Pass::CoveredPixels;
+    if (readsCoverage) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_coverage->texture());
+    }
 
     ::glPushMatrix();
-    ::glScaled(pixels.width(), pixels.height(), 1.0);
+    ::glScaled(viewport.width(), viewport.height(), 1.0);
     ::glTranslated(0.5, 0.5, 0.0);
     m_geometry->draw();
     ::glPopMatrix();
+    // The toolkit composes the window with its own textures after this.
+    if (readsCoverage)
+        glBindTexture(GL_TEXTURE_2D, 0);
     m_program->release();
+}
+
+QImage QtSnake::grabShownFrame()
+{
+    const QImage frame = grabFramebuffer();
+    qCDebug(lcFrames, "copied a frame drawn at time=%.9g, scale %.3f: %dx%d of %dx%d", double(m_frameTime),
+            double(m_frameSize.width()) / qMax(1, frame.width()), m_frameSize.width(),
+            m_frameSize.height(), frame.width(), frame.height());
+    return frame;
 }

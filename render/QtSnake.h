@@ -15,6 +15,7 @@
 class QOpenGLShaderProgram;
 class QvFrameScaler;
 class QvGeometry;
+class QvTileCoverage;
 
 // The OpenGL view every picture is drawn in: one rectangle over the whole widget,
 // painted by the scene's fragment shader every 25 ms. When the hardware cannot draw the
@@ -34,6 +35,10 @@ public:
     // Pins the scene to one instant, for tools and tests that need a repeatable frame;
     // such frames are always drawn at the window's full size.
     void freezeTime(float iTime);
+
+    // The picture this view shows, drawn once more at its present size and scale. With the
+    // frames log on (tarvelin.frames), says at which animation time and scale it was drawn.
+    QImage grabShownFrame();
 
     // The shader's clock: milliseconds to float first, then a single-precision product.
     static float timeFromMilliseconds(qint64 milliseconds);
@@ -57,8 +62,14 @@ private:
     // view moves to another window, and initializeGL follows in a new one.
     void cleanup();
     void setupProjection(const QSize &pixels);
-    // Draws the scene over a framebuffer of this many pixels.
-    void drawScene(const QSize &pixels);
+    // How the shader draws: every pixel marched, the tiles' coverage, or the frame with only
+    // the pixels of covered tiles marched.
+    enum class Pass { EveryPixel, Coverage, CoveredPixels };
+    // Draws the coverage of a frame of this many pixels into its own target; false when
+    // there is no target for it.
+    bool drawCoverage(const QSize &frame);
+    // Draws the rectangle over a viewport of this many pixels, for a frame of frame pixels.
+    void drawPass(const QSize &viewport, const QSize &frame, Pass pass);
     // GL works in device pixels, which differ from the widget's size above a ratio of 1.
     QSize pixelSize() const;
     float animationTime() const;
@@ -70,7 +81,11 @@ private:
     QScopedPointer<QvGeometry> m_geometry;
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QvFrameScaler> m_scaler;
+    QScopedPointer<QvTileCoverage> m_coverage;
     std::optional<float> m_frozenTime;
+    // The animation time of the frame being drawn, or drawn last, and its size.
+    float m_frameTime = 0.0f;
+    QSize m_frameSize;
     QBasicTimer m_repaintTimer;
     QMetaObject::Connection m_contextConnection;
 };

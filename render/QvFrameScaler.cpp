@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <memory>
 
-// Silent unless enabled, e.g. QT_LOGGING_RULES="tarvelin.frames.debug=true".
 Q_LOGGING_CATEGORY(lcFrames, "tarvelin.frames", QtWarningMsg)
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QScopedPointer>
 #include <QSize>
@@ -9,6 +10,9 @@
 #include <functional>
 
 class QOpenGLFramebufferObject;
+
+// How frames are drawn: silent unless enabled, e.g. QT_LOGGING_RULES="tarvelin.frames.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 class QOpenGLTextureBlitter;
 
 // Keeps a view's frames within its repaint interval. From how long the last frames took it
@@ -24,14 +28,16 @@ public:
     // Milliseconds on a steady clock; replaceable so that frame times can be dictated.
     using Clock = std::function<double()>;
 
-    // The view repaints every 25 ms. A frame may use four fifths of that: the rest is left
-    // for input, for the coarse timer firing late and for frames that vary a little.
-    static constexpr double budgetMs = 20.0;
+    // The view asks for a frame every 25 ms. Where the hardware cannot draw the whole window
+    // that often, a sharper picture at a lower rate is the better deal, down to about 26
+    // frames a second, where the slow motion of the scene still looks smooth. A click or key
+    // waits for at most one frame, so this also bounds how long input waits.
+    static constexpr double budgetMs = 38.0;
     // Below this the frame has room to grow; between the two the scale holds, so that
     // small variations do not make it hop between sizes.
-    static constexpr double roomMs = 14.0;
+    static constexpr double roomMs = 28.0;
     // A change aims between the two.
-    static constexpr double aimMs = 17.0;
+    static constexpr double aimMs = 33.0;
     // The smallest fraction of each side ever drawn, and the start: the first frame of a
     // new window is cheap on any hardware, and the scale rises from there.
     static constexpr double floorScale = 0.125;

@@ -11,11 +11,19 @@ uniform float iWidth;
 uniform float iRed;
 uniform float iGreen;
 uniform float iBlue;
+// How this frame is drawn. 0: every pixel marched. 1: the coverage of tiles of iTile x iTile
+// pixels of a frame iWidth x iHeight, one pixel per tile, white where a ray of the tile may
+// come near the snake. 2: the frame itself, marching only the pixels whose tile iCoverage
+// marks; the others cannot meet the snake and are background at once.
+uniform float iPass;
+uniform float iTile;
+uniform sampler2D iCoverage;
 
 #define MAX_STEPS 200
 #define MAX_DIST 60.0
 #define SURF_DIST 0.01
 #define CAM_MOVE 1.0
+#define CAM_ZOOM 6.0
 // The body's scale texture exists only nearer than this to the plain tube.
 #define SCALES_NEAR 0.1
 // The march leaves the head's relief out while the head is farther than this, or than
@@ -484,14 +492,13 @@ vec4 GetNormalAndCurvature(vec3 weighted, float corners, float centre, float eps
     return vec4(normalize(weighted), (corners - 4.0 * centre) / (4.0 * eps));
 }
 
-// How far along a ray it leaves for good the box that holds every point where the scene's
-// distance can fall below SURF_DIST: within 3.9 of the origin for the head, 2.9 of its root
-// for the tongue, and the swaying tube's reach for the body, each with room for the blend.
-// -1 if the ray misses the box. A ray that has left it can only miss.
-float SceneExit(vec3 ro, vec3 rd)
+// How far along a ray it leaves for good the scene's box grown by margin on every side, or -1
+// if the ray misses it.
+float BoxExit(vec3 ro, vec3 rd, float margin)
 {
-    vec3 low = vec3(-5.7, -4.0, -5.4);
+    vec3 low = vec3(-5.7, -4.0, -5.4) - margin;
     vec3 high = vec3(5.7, 4.0, 1.0e6);
+    high.xy += margin;
     vec3 dir = rd + 1.0e-6 * vec3(equal(rd, vec3(0.0)));
     vec3 t1 = (low - ro) / dir;
     vec3 t2 = (high - ro) / dir;
@@ -500,6 +507,15 @@ float SceneExit(vec3 ro, vec3 rd)
     float enter = max(max(near.x, near.y), near.z);
     float exit = min(min(far.x, far.y), far.z);
     return enter <= exit ? exit : -1.0;
+}
+
+// How far along a ray it leaves for good the box that holds every point where the scene's
+// distance can fall below SURF_DIST: within 3.9 of the origin for the head, 2.9 of its root
+// for the tongue, and the swaying tube's reach for the body, each with room for the blend.
+// -1 if the ray misses the box. A ray that has left it can only miss.
+float SceneExit(vec3 ro, vec3 rd)
+{
+    return BoxExit(ro, rd, 0.0);
 }
 
 // Whether a far step (far) may go on where it no longer stands in for GetDist: with the body's
@@ -768,17 +784,69 @@ vec4 Material(vec3 ro, vec3 rd, float d, vec4 surface, vec3 mat)
     return vec4(col, 1.0);
 }
 
-vec3 Render(vec2 uv, float t)
+// The orbiting camera: where the ray through uv starts and where it goes.
+void Camera(vec2 uv, float t, out vec3 ro, out vec3 rd)
 {
-    vec3 ro = vec3(0.0, 0.0, -3.0 * (8.0 + 2.0 * CAM_MOVE * sin(0.2 * t)));
+    ro = vec3(0.0, 0.0, -3.0 * (8.0 + 2.0 * CAM_MOVE * sin(0.2 * t)));
     ro.yz *= Rot(0.2 * CAM_MOVE * sin(0.03 * t));
     ro.xz *= Rot(CAM_MOVE * sin(0.05 * t));
     vec3 target = vec3(0.0, 0.0, sin(0.11 * t));
-    vec3 rd = GetRayDir(uv, ro, target, 6.0);
+    rd = GetRayDir(uv, ro, target, CAM_ZOOM);
+}
+
+// Whether any ray within the cone around rd that widens by spread per unit of length may
+// come within CONE_NEAR of a surface before it leaves the scene. Each step moves on by what
+// the distance at the cone's axis proves empty around the whole cone, so a "no" holds for
+// every ray inside it: those rays would take no step shorter than CONE_NEAR, and miss. The
+// distance is GetDistFar's, a lower bound of GetDist wherever the scales' relief cannot
+// raise the skin by more than CONE_NEAR (it raises it by a few thousandths at most), shrunk
+// by CONE_SLACK for the places where the body's wave makes it run ahead of the true one. A
+// cone that keeps creeping along a surface counts as a "maybe".
+#define CONE_NEAR 0.05
+#define CONE_SLACK 1.25
+#define CONE_STEPS 100
+bool ConeMayHit(vec3 ro, vec3 rd, float spread)
+{
+    // Every ray of the cone is within spread * MAX_DIST of the axis up to MAX_DIST, so the
+    // axis outside the box grown by that much means each of them is outside the box.
+    float leave = min(BoxExit(ro, rd, spread * MAX_DIST), MAX_DIST);
+    if (leave < 0.0)
+        return false;
+    float s = 0.0;
+    for (int i = 0; i < CONE_STEPS; i++) {
+        bool usable;
+        vec2 headSide;
+        vec2 plainBody;
+        float h = GetDistFar(ro + s * rd, HEAD_FAR, usable, headSide, plainBody).x / CONE_SLACK;
+        float free = h - CONE_NEAR - spread * s;
+        if (free <= 0.0)
+            return true;
+        s += free / (1.0 + spread);
+        if (s > leave)
+            return false;
+    }
+    return true;
+}
+
+// Whether the tile of this pixel may show the snake, by the coverage drawn before.
+bool TileMayHit()
+{
+    vec2 tile = floor((gl_FragCoord.xy - 0.5) / iTile);
+    vec2 tiles = ceil(vec2(iWidth, iHeight) / iTile);
+    return texture2D(iCoverage, (tile + 0.5) / tiles).r > 0.5;
+}
+
+vec3 Render(vec2 uv, float t)
+{
+    vec3 ro;
+    vec3 rd;
+    Camera(uv, t, ro, rd);
 
     vec4 surface;
     vec3 mat;
-    float d = RayMarch(ro, rd, surface, mat);
+    float d = MAX_DIST + 1.0;
+    if (iPass != 2.0 || TileMayHit())
+        d = RayMarch(ro, rd, surface, mat);
     // The vines live on a sphere of radius 20 that is never drawn itself.
     vec2 env = RaySphere(ro, rd, vec4(0.0, 0.0, 0.0, 20.0));
 
@@ -797,8 +865,28 @@ vec3 Render(vec2 uv, float t)
     return col;
 }
 
+// One pixel of the coverage: the cone from the camera through the middle of this tile that
+// holds the rays through every pixel centre of the tile. Directions a uv distance w apart
+// are at most w / CAM_ZOOM apart, so the cone widens by that for the half diagonal, with a
+// little to spare.
+vec4 Coverage()
+{
+    vec2 centre = (floor(gl_FragCoord.xy) + 0.5) * iTile;
+    vec2 uv = (centre - 0.5 * vec2(iWidth, iHeight)) / iHeight;
+    float spread = 1.05 * 0.7072 * iTile / (iHeight * CAM_ZOOM);
+    SetFrameValues(iTime);
+    vec3 ro;
+    vec3 rd;
+    Camera(uv, iTime, ro, rd);
+    return ConeMayHit(ro, rd, spread) ? vec4(1.0) : vec4(0.0, 0.0, 0.0, 1.0);
+}
+
 void main()
 {
+    if (iPass == 1.0) {
+        gl_FragColor = Coverage();
+        return;
+    }
     vec2 iResolution = vec2(iWidth, iHeight);
     vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution) / iHeight;
     SetFrameValues(iTime);
