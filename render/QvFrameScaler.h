@@ -35,9 +35,9 @@ public:
     static constexpr double budgetMs = 38.0;
     // Below this the frame has room to grow; between the two the scale holds, so that
     // small variations do not make it hop between sizes.
-    static constexpr double roomMs = 28.0;
+    static constexpr double roomMs = 26.0;
     // A change aims between the two.
-    static constexpr double aimMs = 33.0;
+    static constexpr double aimMs = 32.0;
     // The smallest fraction of each side ever drawn, and the start: the first frame of a
     // new window is cheap on any hardware, and the scale rises from there.
     static constexpr double floorScale = 0.125;
