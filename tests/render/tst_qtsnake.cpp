@@ -35,6 +35,7 @@ private slots:
     void sameClockGivesSameTime();
     void sizeHintsFollowLogicalDpi();
     void frozenTimeDrawsFullSize();
+    void copiedFrameNamesItsTime();
 
 private:
     static QString iniPath();
@@ -60,6 +61,34 @@ public:
 
     using QtSnake::frameScaler;
 };
+
+// What the frames log says while it is on.
+class FramesLog
+{
+public:
+    FramesLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tarvelin.frames.debug=true"));
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&FramesLog::take);
+    }
+    ~FramesLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "tarvelin.frames") == 0)
+            s_lines << message;
+    }
+    static QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList FramesLog::s_lines;
 
 } // namespace
 
@@ -405,6 +434,49 @@ void TestQtSnake::frozenTimeDrawsFullSize()
     QVERIFY2(difference.samePicture(), qPrintable(QStringLiteral("%1 pixels differ from the golden frame")
                                                       .arg(difference.pixelsOverTolerance)));
     QCOMPARE(frame, renderSnakeFrame(view.size(), 1.0f, view.color()).convertToFormat(QImage::Format_RGB32));
+}
+
+// The S key's copy says at which animation time it was drawn, to enough digits that a frame
+// drawn at that time is the very same picture.
+void TestQtSnake::copiedFrameNamesItsTime()
+{
+    FramesLog log;
+    SlowView view;
+    view.setColor(QColor::fromRgbF(1.0, 1.0, 1.0));
+    view.resize(160, 90);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The animation runs on the real clock; only the scaler's frames seem slow.
+    QTest::qWait(50);
+    const QImage copied = view.grabShownFrame().convertToFormat(QImage::Format_RGB32);
+
+    static const QRegularExpression line(
+        QStringLiteral("^copied a frame drawn at time=([0-9.e+-]+), scale ([0-9.]+): (\\d+)x(\\d+) of 160x90$"));
+    QRegularExpressionMatch match;
+    for (const QString &text : FramesLog::lines()) {
+        if (text.startsWith(QLatin1String("copied")))
+            match = line.match(text);
+    }
+    QVERIFY2(match.hasMatch(), qPrintable(FramesLog::lines().join(QLatin1Char('\n'))));
+    const float iTime = match.captured(1).toFloat();
+    QVERIFY(iTime > 0.0f);
+    // The slow frames keep this view at its smallest scale: the copy is the stretched picture.
+    QCOMPARE(match.captured(2), QStringLiteral("0.125"));
+    QCOMPARE(QSize(match.captured(3).toInt(), match.captured(4).toInt()), QSize(20, 11));
+
+    view.freezeTime(iTime);
+    QCOMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+    // A frozen frame is drawn at full size; its reduction to the copy's scale and the copy
+    // are drawn from the same instant, so the copy differs from the full frame only by scale.
+    const QImage full = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(full, renderSnakeFrame(view.size(), iTime, view.color()).convertToFormat(QImage::Format_RGB32));
+    const QImage drawnSmall = renderSnakeFrame(QSize(20, 11), iTime, view.color());
+    const QImage stretched = drawnSmall.scaled(copied.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+    const FrameDifference difference = compareFrames(copied, stretched, 24);
+    QVERIFY2(difference.samePicture(), qPrintable(QStringLiteral("%1 pixels differ from the reduced frame at %2")
+                                                      .arg(difference.pixelsOverTolerance)
+                                                      .arg(double(iTime))));
 }
 
 QTEST_MAIN(TestQtSnake)
