@@ -214,6 +214,8 @@ void TestPower::drawsBelowNormalPriority()
 {
     QFETCH(Mode, mode);
     QFETCH(bool, lowered);
+    if (lowered && ownNice() >= backgroundNice)
+        QSKIP("the test itself runs at nice 10 or lower, so a lowered program would look the same");
 
     XServer &x = *m_x;
     xcb_window_t host = XCB_NONE;
