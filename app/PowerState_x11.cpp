@@ -1,8 +1,11 @@
-// Power on X11: the display's power through the server's DPMS extension, where it has one.
-// Servers without a monitor to power (Xvfb, Xorg's dummy driver) lack the extension, and
-// their display counts as always on. Whether the machine runs on battery is not asked here.
+// Power on Linux/X11: the display's power through the server's DPMS extension, where it has
+// one, and the power source from the kernel's list of power supplies. Servers without a
+// monitor to power (Xvfb, Xorg's dummy driver) lack the extension, and their display counts
+// as always on.
 
 #include "PowerState.h"
+
+#include "PowerSupplies.h"
 
 #include <QBasicTimer>
 #include <QTimerEvent>
@@ -16,16 +19,50 @@ namespace {
 // it is off, the picture must be back as soon as someone wakes the display.
 constexpr int pollWhileOnMs = 1000;
 constexpr int pollWhileOffMs = 100;
+// Unplugging a laptop needs no quick answer; the kernel sends no news of it to a program
+// that does not listen on its device events, so the list is read now and then.
+constexpr int powerSourcePollMs = 10000;
+
+// Reads the power source now and then; nothing tells of a change.
+class LinuxPowerState : public PowerState
+{
+    Q_OBJECT
+
+public:
+    explicit LinuxPowerState(QObject *parent)
+        : PowerState(parent)
+    {
+        readPowerSource();
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() == m_powerSource.timerId())
+            readPowerSource();
+        else
+            PowerState::timerEvent(event);
+    }
+
+private:
+    void readPowerSource()
+    {
+        setOnBattery(PowerSupplies::onBattery());
+        m_powerSource.start(powerSourcePollMs, this);
+    }
+
+    QBasicTimer m_powerSource;
+};
 
 // DPMS says what it did last, not what will happen: the server tells no one, so it is asked.
-class DpmsPowerState : public PowerState
+class DpmsPowerState : public LinuxPowerState
 {
     Q_OBJECT
 
 public:
     // Takes over the connection, which has the extension.
     DpmsPowerState(Display *display, QObject *parent)
-        : PowerState(parent)
+        : LinuxPowerState(parent)
         , m_display(display)
     {
         poll();
@@ -39,7 +76,7 @@ protected:
         if (event->timerId() == m_poll.timerId())
             poll();
         else
-            PowerState::timerEvent(event);
+            LinuxPowerState::timerEvent(event);
     }
 
 private:
@@ -69,7 +106,7 @@ PowerState *PowerState::forThisSystem(QObject *parent)
         return new DpmsPowerState(display, parent);
     if (display)
         XCloseDisplay(display);
-    return new PowerState(parent);
+    return new LinuxPowerState(parent);
 }
 
 #include "PowerState_x11.moc"
