@@ -57,10 +57,19 @@ bool fallsQuiet(const CountingSnake &view)
     return false;
 }
 
+// What a case may touch to take the view out of sight and bring it back.
+struct Stage
+{
+    XServer &x;
+    CountingSnake &view;
+    StandInPowerState &power;
+    xcb_window_t cover = XCB_NONE;
+};
+
 struct Unseen
 {
-    std::function<void(XServer &, CountingSnake &, StandInPowerState &)> hide;
-    std::function<void(XServer &, CountingSnake &, StandInPowerState &)> show;
+    std::function<void(Stage &)> hide;
+    std::function<void(Stage &)> show;
 };
 
 } // namespace
@@ -103,20 +112,17 @@ void TestPowerGovernor::restsWhileUnseen_data()
     QTest::addColumn<Unseen>("unseen");
 
     QTest::newRow("display off") << Unseen{
-        [](XServer &, CountingSnake &, StandInPowerState &power) { power.setDisplayOn(false); },
-        [](XServer &, CountingSnake &, StandInPowerState &power) { power.setDisplayOn(true); }};
-
-    static xcb_window_t cover = XCB_NONE;
+        [](Stage &stage) { stage.power.setDisplayOn(false); },
+        [](Stage &stage) { stage.power.setDisplayOn(true); }};
     QTest::newRow("covered by another window") << Unseen{
-        [](XServer &x, CountingSnake &, StandInPowerState &) {
-            cover = x.newId();
-            x.createWindow(cover, viewGeometry.adjusted(-5, -5, 5, 5), 0x808080);
+        [](Stage &stage) {
+            stage.cover = stage.x.newId();
+            stage.x.createWindow(stage.cover, viewGeometry.adjusted(-5, -5, 5, 5), 0x808080);
         },
-        [](XServer &x, CountingSnake &, StandInPowerState &) { x.destroy(cover); }};
-
+        [](Stage &stage) { stage.x.destroy(stage.cover); }};
     QTest::newRow("window hidden") << Unseen{
-        [](XServer &, CountingSnake &view, StandInPowerState &) { view.hide(); },
-        [](XServer &, CountingSnake &view, StandInPowerState &) { view.show(); }};
+        [](Stage &stage) { stage.view.hide(); },
+        [](Stage &stage) { stage.view.show(); }};
 }
 
 void TestPowerGovernor::restsWhileUnseen()
@@ -132,13 +138,14 @@ void TestPowerGovernor::restsWhileUnseen()
     if (QTest::currentTestFailed())
         return;
 
-    unseen.hide(*m_x, view, *power);
+    Stage stage{*m_x, view, *power};
+    unseen.hide(stage);
     QVERIFY2(fallsQuiet(view), "the repaint timer kept ticking while nobody could see the view");
     const int framesWhileUnseen = frames.count();
     QCOMPARE(ticksDuring(view, 2 * quietMs), 0);
     QCOMPARE(frames.count(), framesWhileUnseen);
 
-    unseen.show(*m_x, view, *power);
+    unseen.show(stage);
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() > framesWhileUnseen, settleBoundMs);
     QTRY_VERIFY_WITH_TIMEOUT(view.ticks > 2, settleBoundMs);
     const int ticks = view.ticks;
