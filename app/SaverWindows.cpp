@@ -33,6 +33,7 @@ void SaverWindows::addScreen(QScreen *screen)
     connect(screen, &QScreen::geometryChanged, window.data(),
             [window = window.data()](const QRect &geometry) { window->setGeometry(geometry); });
     m_covers.append({screen, window});
+    m_governor.addView(window.data());
     if (m_shown)
         window->showFullScreen();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PowerGovernor.h"
+
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -31,6 +33,8 @@ private:
     void addScreen(QScreen *screen);
     void removeScreen(QScreen *screen);
 
+    // Outlives the windows it governs.
+    PowerGovernor m_governor;
     // In the order the screens came; the windows' only owner.
     QList<Cover> m_covers;
     bool m_shown = false;

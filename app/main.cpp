@@ -1,4 +1,6 @@
 #include "NativeOwner.h"
+#include "PowerGovernor.h"
+#include "ProcessPriority.h"
 #include "QtPreview.h"
 #include "QtSettings.h"
 #include "QuitOnTerminate.h"
@@ -11,6 +13,7 @@ namespace {
 
 int runSaver()
 {
+    ProcessPriority::yieldToOtherWork();
     SaverWindows windows;
     windows.show();
     return QApplication::exec();
@@ -18,7 +21,10 @@ int runSaver()
 
 int runPreview(const QString &handleText)
 {
+    ProcessPriority::yieldToOtherWork();
     QtPreview preview(handleText);
+    PowerGovernor governor;
+    governor.addView(&preview);
     preview.show();
     return QApplication::exec();
 }

@@ -16,7 +16,6 @@ namespace {
 
 // The colour filter's key in the settings table.
 const char *const colorKey = "Color";
-constexpr int repaintIntervalMs = 25;
 
 } // namespace
 
@@ -145,7 +144,33 @@ void QtSnake::initializeGL()
     setupProjection(pixelSize());
     initShaders();
     // Starting an active QBasicTimer restarts it: a new context adds no second timer.
-    m_repaintTimer.start(repaintIntervalMs, Qt::CoarseTimer, this);
+    if (m_drawing)
+        m_repaintTimer.start(m_repaintIntervalMs, Qt::CoarseTimer, this);
+}
+
+void QtSnake::setDrawing(bool drawing)
+{
+    if (drawing == m_drawing)
+        return;
+    m_drawing = drawing;
+    if (!drawing) {
+        m_repaintTimer.stop();
+        return;
+    }
+    // Before its first context the view has nothing to draw with; initializeGL starts it.
+    if (isValid()) {
+        m_repaintTimer.start(m_repaintIntervalMs, Qt::CoarseTimer, this);
+        update();
+    }
+}
+
+void QtSnake::setRepaintInterval(int milliseconds)
+{
+    if (milliseconds == m_repaintIntervalMs)
+        return;
+    m_repaintIntervalMs = milliseconds;
+    if (m_repaintTimer.isActive())
+        m_repaintTimer.start(m_repaintIntervalMs, Qt::CoarseTimer, this);
 }
 
 void QtSnake::setupProjection(const QSize &pixels)

@@ -43,6 +43,13 @@ public:
     // The shader's clock: milliseconds to float first, then a single-precision product.
     static float timeFromMilliseconds(qint64 milliseconds);
 
+    // Stopped, the view draws nothing and its repaint timer is off; started again, it draws
+    // a frame at once and repaints from then on. Views draw from the start.
+    void setDrawing(bool drawing);
+    // Milliseconds between repaints.
+    void setRepaintInterval(int milliseconds);
+    static constexpr int defaultRepaintIntervalMs = 25;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -87,5 +94,7 @@ private:
     float m_frameTime = 0.0f;
     QSize m_frameSize;
     QBasicTimer m_repaintTimer;
+    int m_repaintIntervalMs = defaultRepaintIntervalMs;
+    bool m_drawing = true;
     QMetaObject::Connection m_contextConnection;
 };

@@ -7,7 +7,7 @@
 #
 # --no-build  use build-windows/ as tools/windows/cross-build.sh left it
 # --shots     keep the screenshots in DIR (default: a folder under the cache)
-# --only      run only the named groups: resources qt saver preview config shaderlog
+# --only      run only the named groups: resources qt saver preview config shaderlog power
 #
 # TARVELIN_KEEP_WORK=1 keeps the temporary folder (logs, copies, INI files).
 #
@@ -55,6 +55,14 @@ if [[ ! -f $host_exe || $root/tests/windows/preview-host.cpp -nt $host_exe ]]; t
         -o "$host_exe" "$root/tests/windows/preview-host.cpp" -lgdi32 \
         || die "cannot build the preview host"
 fi
+
+probe_exe=$build/power-probe.exe
+if [[ ! -f $probe_exe || $root/tests/windows/power-probe.cpp -nt $probe_exe ]]; then
+    x86_64-w64-mingw32-g++ -std=c++17 -O2 -Wall -Wextra -static \
+        -o "$probe_exe" "$root/tests/windows/power-probe.cpp" \
+        || die "cannot build the power probe"
+fi
+. "$here/wine-check-power.sh"
 
 WINEPREFIX=$("$here/wine-prefix.sh" | tail -n1) || die "no Wine prefix"
 export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -591,12 +599,13 @@ check_shaderlog() {
 
 wanted resources && check_resources
 wanted qt && check_qt
-if wanted saver || wanted preview || wanted config || wanted shaderlog; then
+if wanted saver || wanted preview || wanted config || wanted shaderlog || wanted power; then
     start_display
     wanted saver && check_saver
     wanted preview && check_preview
     wanted config && check_config
     wanted shaderlog && check_shaderlog
+    wanted power && check_power
 fi
 
 echo "Screenshots: $shots"

@@ -1,0 +1,87 @@
+#include "PowerGovernor.h"
+
+#include "PowerState.h"
+#include "QtSnake.h"
+#include "WindowSight.h"
+
+#include <QEvent>
+
+PowerGovernor::PowerGovernor(QObject *parent)
+    : PowerGovernor(PowerState::forThisSystem(), parent)
+{
+}
+
+PowerGovernor::PowerGovernor(PowerState *power, QObject *parent)
+    : QObject(parent)
+    , m_power(power)
+    , m_sight(new WindowSight(this))
+{
+    m_power->setParent(this);
+    connect(m_power, &PowerState::changed, this, &PowerGovernor::apply);
+    connect(m_sight, &WindowSight::seenChanged, this, &PowerGovernor::windowSeen);
+}
+
+PowerGovernor::~PowerGovernor() = default;
+
+void PowerGovernor::addView(QtSnake *view)
+{
+    m_views.append({view, 0, true});
+    // The native window may come later, and may be made anew (a view that moves to another
+    // screen or into a host); either way the toolkit says so.
+    view->installEventFilter(this);
+    connect(view, &QObject::destroyed, this, [this](QObject *gone) {
+        for (int i = 0; i < m_views.size(); ++i) {
+            if (m_views.at(i).view == gone || m_views.at(i).view.isNull()) {
+                m_sight->forget(m_views.at(i).window);
+                m_views.removeAt(i--);
+            }
+        }
+    });
+    watchWindow(m_views.last());
+    apply();
+}
+
+bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange) {
+        for (Governed &governed : m_views) {
+            if (governed.view == watched)
+                watchWindow(governed);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PowerGovernor::watchWindow(Governed &governed)
+{
+    const WId window = governed.view->internalWinId();
+    if (window == governed.window)
+        return;
+    if (governed.window)
+        m_sight->forget(governed.window);
+    governed.window = window;
+    governed.seen = true;
+    if (window)
+        m_sight->watch(window);
+    apply();
+}
+
+void PowerGovernor::windowSeen(WId window, bool seen)
+{
+    for (Governed &governed : m_views) {
+        if (governed.window == window)
+            governed.seen = seen;
+    }
+    apply();
+}
+
+void PowerGovernor::apply()
+{
+    const int interval = m_power->onBattery() ? batteryIntervalMs : mainsIntervalMs;
+    for (const Governed &governed : qAsConst(m_views)) {
+        if (!governed.view)
+            continue;
+        governed.view->setRepaintInterval(interval);
+        governed.view->setDrawing(governed.seen && m_power->displayOn());
+    }
+}
