@@ -1,5 +1,6 @@
 // The scene shader against the real driver: the sources build, and rendered frames show
 // what the scene promises (colour filter, alpha, repeatability, scale, tongue, goldens).
+#include "BoundedWait.h"
 #include "FrameDifference.h"
 #include "ProgramFiles.h"
 #include "SnakeFrame.h"
@@ -85,7 +86,7 @@ void TestScene::passesGlslValidator()
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(validator, profile + QStringList{QStringLiteral("-S"), stage, sourcePath(file)});
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(finishWithin(process, bounds::toolMs), "glslangValidator did not end");
     const QString output = QString::fromUtf8(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
 }
