@@ -19,7 +19,7 @@ namespace bounds {
 constexpr int toolMs = 10000;
 // A program's windows coming up, a frame drawn, or an answer to input: a software renderer
 // on a machine shared with other work takes its time over the first frame.
-constexpr int programMs = 30000;
+constexpr int programMs = 20000;
 } // namespace bounds
 
 // Polls the condition, handling events in between, until it holds or boundMs of wall-clock
