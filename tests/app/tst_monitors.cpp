@@ -199,12 +199,14 @@ void TestMonitors::everyScreenCoveredByOneWindow()
     QVERIFY2(m_saver.waitForStarted(bounds::toolMs), qPrintable(m_saver.errorString()));
     TRY_COMPARE_WITHIN(windowGeometries(), monitors, startBoundMs, "one saver window on each monitor");
     QString fault;
-    TRY_VERIFY_WITHIN((fault = coverageFault(monitors)).isEmpty(), changeBoundMs, QStringLiteral("every monitor covered; ") + fault);
+    TRY_VERIFY_WITHIN((fault = coverageFault(monitors)).isEmpty(), changeBoundMs,
+                      QStringLiteral("every monitor covered; ") + fault);
 
     setLayout(after.at(0), after.at(1));
     monitors = sorted(m_desktop->screens());
     TRY_COMPARE_WITHIN(windowGeometries(), monitors, changeBoundMs, "the saver windows following the monitors");
-    TRY_VERIFY_WITHIN((fault = coverageFault(monitors)).isEmpty(), changeBoundMs, QStringLiteral("every monitor covered; ") + fault);
+    TRY_VERIFY_WITHIN((fault = coverageFault(monitors)).isEmpty(), changeBoundMs,
+                      QStringLiteral("every monitor covered; ") + fault);
     QVERIFY(m_saver.state() == QProcess::Running);
 
     m_desktop->moveTo(click);

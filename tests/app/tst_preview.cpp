@@ -178,7 +178,8 @@ void TestPreview::waitForView(XServer &x, xcb_window_t host, const QSize &size, 
     TRY_COMPARE_WITHIN(x.geometry(*view).rect, QRect(QPoint(0, 0), size), startBoundMs, "the view at its host's size");
     QCOMPARE(x.geometry(*view).border, 0);
     QString fault;
-    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs, QStringLiteral("the scene in its host; ") + fault);
+    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
+                      QStringLiteral("the scene in its host; ") + fault);
 }
 
 xcb_window_t TestPreview::startInNewHost(QProcess &process, xcb_window_t *view)

@@ -361,7 +361,8 @@ void TestSettingsFile::colourSurvivesPlacesThatCannotBeWritten()
     m_desktop->key(QStringLiteral("ctrl+a"));
     m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("type"), chosen.name()});
     m_desktop->key(QStringLiteral("Return"));
-    TRY_VERIFY_WITHIN(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs, "the colour button showing the chosen colour");
+    TRY_VERIFY_WITHIN(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs,
+                      "the colour button showing the chosen colour");
     m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), dialog});
     endWith(settings, QStringLiteral("Escape"));
     if (QTest::currentTestFailed())

@@ -418,7 +418,8 @@ void TestQtSnake::animationFollowsTheClock()
     const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     const QImage expected = renderSnakeFrame(view.size(), iTime, view.color()).convertToFormat(QImage::Format_RGB32);
     // The instant a clock at twice the rate would give is another picture.
-    QVERIFY(renderSnakeFrame(view.size(), 2.0f * iTime, view.color()).convertToFormat(QImage::Format_RGB32) != expected);
+    const QImage twiceAsFast = renderSnakeFrame(view.size(), 2.0f * iTime, view.color());
+    QVERIFY(twiceAsFast.convertToFormat(QImage::Format_RGB32) != expected);
     QCOMPARE(frame, expected);
 }
 

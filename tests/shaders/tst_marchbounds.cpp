@@ -44,7 +44,8 @@ const Region regions[] = {
 
 // A full cycle of the body's wave and the head's sway (20.9 units of time), the tongue out
 // (1.0 and 5.19) and in, and a few instants of the tongue's flicker.
-const float instants[] = {0.0f, 1.0f, 1.9f, 3.3f, 5.19f, 6.4f, 7.3f, 9.6f, 10.47f, 12.1f, 14.5f, 15.7f, 16.8f, 18.4f, 19.9f, 23.6f};
+const float instants[] = {0.0f,  1.0f,  1.9f,  3.3f,  5.19f, 6.4f,  7.3f,  9.6f,
+                          10.47f, 12.1f, 14.5f, 15.7f, 16.8f, 18.4f, 19.9f, 23.6f};
 
 struct Check
 {
