@@ -17,9 +17,10 @@
 namespace bounds {
 // One run of a small tool (xclip, xdotool, xwininfo, import, xrandr).
 constexpr int toolMs = 10000;
-// A program's windows coming up, a frame drawn, or an answer to input: a software renderer
-// on a machine shared with other work takes its time over the first frame.
-constexpr int programMs = 20000;
+// A program's windows coming up, a frame drawn, or an answer to input. These take a second
+// or two, but a software renderer on a machine shared with other work can take far longer
+// over the first frame: at twenty seconds, a start was once missed at a load of eighteen.
+constexpr int programMs = 30000;
 } // namespace bounds
 
 // Polls the condition, handling events in between, until it holds or boundMs of wall-clock
