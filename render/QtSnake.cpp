@@ -74,6 +74,13 @@ QvFrameScaler *QtSnake::frameScaler() const
     return m_scaler.data();
 }
 
+void QtSnake::setClock(QvFrameScaler::Clock clock)
+{
+    m_clock = clock;
+    m_clockStart = m_clock();
+    m_scaler->setClock(std::move(clock));
+}
+
 void QtSnake::freezeTime(float iTime)
 {
     m_frozenTime = iTime;
@@ -119,7 +126,8 @@ QSize QtSnake::pixelSize() const
 
 float QtSnake::animationTime() const
 {
-    return m_frozenTime.value_or(timeFromMilliseconds(m_elapsed.elapsed()));
+    const qint64 elapsed = m_clock ? qint64(m_clock() - m_clockStart) : m_elapsed.elapsed();
+    return m_frozenTime.value_or(timeFromMilliseconds(elapsed));
 }
 
 void QtSnake::timerEvent(QTimerEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QvFrameScaler.h"
 #include "SettingsFile.h"
 
 #include <QBasicTimer>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class QOpenGLShaderProgram;
-class QvFrameScaler;
 class QvGeometry;
 class QvTileCoverage;
 
@@ -61,6 +61,9 @@ protected:
 
     // Decides the size frames are drawn at; a test may give it a clock of its own.
     QvFrameScaler *frameScaler() const;
+    // A clock of the test's own for both the animation, which counts from this call, and
+    // the frame scaler.
+    void setClock(QvFrameScaler::Clock clock);
 
 private:
     void loadSettings();
@@ -85,6 +88,8 @@ private:
     QString m_logPath;
     QColor m_color;
     QElapsedTimer m_elapsed;
+    QvFrameScaler::Clock m_clock;
+    double m_clockStart = 0.0;
     QScopedPointer<QvGeometry> m_geometry;
     QScopedPointer<QOpenGLShaderProgram> m_program;
     QScopedPointer<QvFrameScaler> m_scaler;

@@ -533,6 +533,16 @@ void FollowHead(float bareHead, inout float headFar, inout float lastHead)
     lastHead = bareHead;
 }
 
+// What a change of the look must keep in step with, or the march clips the snake unnoticed:
+// - SceneExit's box holds the head (HeadSkull, the eye) as HeadSway turns it, the tongue
+//   (tongueLength from its root at z = -2), and the body: BodyWave's sway (4.0 across, 1.0 up)
+//   plus sdTube's radius, each with smin's blend of 0.13 to spare.
+// - HeadBound stays below sdHead: what HeadShape and GetHeadScales add only raises the skin.
+// - SCALES_NEAR is above the height of the body's scales (sdBody).
+// - HEAD_FAR and HEAD_LEAVING exceed smin's blend, as HeadStandsAside's 0.14 does.
+// - GetDistBehind's z = 1 is where HeadSway's turn has faded and the tongue cannot reach.
+// tst_marchbounds probes each of these against GetDist at many points and instants.
+//
 // Sphere tracing in stretches, each with three distances from the cheapest on: away from
 // every surface, near the body alone, and near the head. Wherever a cheaper distance is exact
 // its steps are the very steps GetDist would take; elsewhere it is a lower bound, used only

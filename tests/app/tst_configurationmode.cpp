@@ -1,5 +1,6 @@
 // Configuration mode end to end: the real program, started as the screen-saver host
 // starts it, on the test X server, driven with xdotool and looked at with import.
+#include "BoundedWait.h"
 #include "ChannelPeaks.h"
 #include "ColourSwatch.h"
 #include "DesktopProbe.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int startBoundMs = 60000;
+constexpr int startBoundMs = bounds::programMs;
 
 QString keptScreenshotPath(const QString &mode)
 {
@@ -70,18 +71,18 @@ void TestConfigurationMode::colorIsStoredAndUsedBySaver()
 
     QProcess settings;
     desktop.start(settings, {QStringLiteral("/c")}, program);
-    QTRY_VERIFY2_WITH_TIMEOUT(!desktop.visibleWindows(settings.processId()).isEmpty(),
-                              "the settings dialog did not appear", startBoundMs);
+    TRY_VERIFY_WITHIN(!desktop.visibleWindows(settings.processId()).isEmpty(), startBoundMs,
+                      "the settings dialog");
     const qulonglong dialog = desktop.visibleWindows(settings.processId()).constFirst();
     QCOMPARE(desktop.title(dialog), QStringLiteral("Settings"));
 
     const QString shot = keptScreenshotPath(QStringLiteral("settings"));
-    QTRY_VERIFY2_WITH_TIMEOUT(!swatchIn(desktop.screenshot(dialog, shot), QColor(stored), 40, 8).isNull(),
-                              "the colour button does not show the loaded colour", startBoundMs);
+    TRY_VERIFY_WITHIN(!swatchIn(desktop.screenshot(dialog, shot), QColor(stored), 40, 8).isNull(), startBoundMs,
+                      "the colour button showing the loaded colour");
 
     desktop.focus(dialog);
     desktop.key(QStringLiteral("Escape"));
-    QVERIFY2(waitForExit(settings, 30000), "Escape did not end configuration mode");
+    QVERIFY2(waitForExit(settings, startBoundMs), "Escape did not end configuration mode");
     QCOMPARE(settings.exitStatus(), QProcess::NormalExit);
     QCOMPARE(settings.exitCode(), 0);
     // An unchanged colour keeps the file's own spelling of it.
@@ -89,14 +90,13 @@ void TestConfigurationMode::colorIsStoredAndUsedBySaver()
 
     QProcess saver;
     desktop.start(saver, {QStringLiteral("/s")}, program);
-    QTRY_VERIFY2_WITH_TIMEOUT(!desktop.visibleWindows(saver.processId()).isEmpty(),
-                              "the saver window did not appear", startBoundMs);
+    TRY_VERIFY_WITHIN(!desktop.visibleWindows(saver.processId()).isEmpty(), startBoundMs, "the saver window");
     const QString frame = keptScreenshotPath(QStringLiteral("saver"));
-    QTRY_VERIFY2_WITH_TIMEOUT(drawnThroughFilter(desktop.screenshotOfScreen(frame), QColor(stored)),
-                              "the saver does not draw through the stored colour filter", startBoundMs);
+    TRY_VERIFY_WITHIN(drawnThroughFilter(desktop.screenshotOfScreen(frame), QColor(stored)), startBoundMs,
+                      "the saver drawing through the stored colour filter");
 
     desktop.click();
-    QVERIFY2(waitForExit(saver, 30000), "a click did not end the saver");
+    QVERIFY2(waitForExit(saver, startBoundMs), "a click did not end the saver");
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
     QCOMPARE(saver.exitCode(), 0);
 }

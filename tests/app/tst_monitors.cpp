@@ -1,5 +1,6 @@
 // Saver mode while monitors come, go and change: the real program on a display with two
 // monitors whose layout the test changes with xrandr, looked at from the root window.
+#include "BoundedWait.h"
 #include "DesktopProbe.h"
 
 #include <QImage>
@@ -8,10 +9,9 @@
 namespace {
 
 // A first full-screen frame on a busy machine with software OpenGL.
-constexpr int startBoundMs = 60000;
-// The toolkit hears of a monitor's change between two frames. The bounds of one case
-// stay well inside the five minutes that the test library allows a test function.
-constexpr int changeBoundMs = 30000;
+constexpr int startBoundMs = bounds::programMs;
+// The toolkit hears of a monitor's change between two frames.
+constexpr int changeBoundMs = bounds::programMs;
 
 // The root shows this wherever no saver window covers it; the colour filter of the
 // test's settings file keeps red and blue out of every picture the program draws.
@@ -133,7 +133,8 @@ void TestMonitors::setLayout(const QRect &one, const QRect &two)
         expected << places[i];
     }
     m_desktop->run(QStringLiteral("xrandr"), arguments);
-    QTRY_COMPARE_WITH_TIMEOUT(sorted(m_desktop->screens()), sorted(expected), changeBoundMs);
+    TRY_COMPARE_WITHIN(sorted(m_desktop->screens()), sorted(expected), changeBoundMs,
+                       "xrandr to report the new monitors");
 }
 
 QList<QRect> TestMonitors::windowGeometries() const
@@ -195,19 +196,21 @@ void TestMonitors::everyScreenCoveredByOneWindow()
     m_saver.setProcessEnvironment(environment);
     m_saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_saver.start(m_folder.filePath(QStringLiteral("Tarvelin")), {QStringLiteral("/s")});
-    QVERIFY2(m_saver.waitForStarted(), qPrintable(m_saver.errorString()));
-    QTRY_COMPARE_WITH_TIMEOUT(windowGeometries(), monitors, startBoundMs);
+    QVERIFY2(m_saver.waitForStarted(bounds::toolMs), qPrintable(m_saver.errorString()));
+    TRY_COMPARE_WITHIN(windowGeometries(), monitors, startBoundMs, "one saver window on each monitor");
     QString fault;
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = coverageFault(monitors)).isEmpty(), qPrintable(fault), changeBoundMs);
+    TRY_VERIFY_WITHIN((fault = coverageFault(monitors)).isEmpty(), changeBoundMs,
+                      QStringLiteral("every monitor covered; ") + fault);
 
     setLayout(after.at(0), after.at(1));
     monitors = sorted(m_desktop->screens());
-    QTRY_COMPARE_WITH_TIMEOUT(windowGeometries(), monitors, changeBoundMs);
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = coverageFault(monitors)).isEmpty(), qPrintable(fault), changeBoundMs);
+    TRY_COMPARE_WITHIN(windowGeometries(), monitors, changeBoundMs, "the saver windows following the monitors");
+    TRY_VERIFY_WITHIN((fault = coverageFault(monitors)).isEmpty(), changeBoundMs,
+                      QStringLiteral("every monitor covered; ") + fault);
     QVERIFY(m_saver.state() == QProcess::Running);
 
     m_desktop->moveTo(click);
-    QTRY_VERIFY2_WITH_TIMEOUT(m_desktop->pointerIsBlank(), "the pointer is visible over a saver window", changeBoundMs);
+    TRY_VERIFY_WITHIN(m_desktop->pointerIsBlank(), changeBoundMs, "the pointer hidden over a saver window");
     m_desktop->click();
     QVERIFY2(waitForExit(m_saver, changeBoundMs), "a click did not end the saver");
     QCOMPARE(m_saver.exitStatus(), QProcess::NormalExit);

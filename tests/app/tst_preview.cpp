@@ -1,6 +1,7 @@
 // Preview mode as its hosts see it: Tarvelin runs as a real process with the id of a
 // window that the test makes on the X server, or under a real XScreenSaver daemon.
 
+#include "BoundedWait.h"
 #include "ProgramFiles.h"
 #include "QtPreview.h"
 #include "XServer.h"
@@ -94,7 +95,7 @@ int runCommand(const QString &program, const QStringList &arguments, const QProc
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
+    if (!finishWithin(process, bounds::toolMs) || process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();
 }
@@ -166,18 +167,19 @@ void TestPreview::startPreview(QProcess &process, const QStringList &arguments,
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(m_program, arguments);
-    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    QVERIFY2(process.waitForStarted(bounds::toolMs), qPrintable(process.errorString()));
 }
 
 void TestPreview::waitForView(XServer &x, xcb_window_t host, const QSize &size, xcb_window_t *view)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(x.children(host).size(), 1, startBoundMs);
+    TRY_COMPARE_WITHIN(x.children(host).size(), 1, startBoundMs, "the view inside its host");
     *view = x.children(host).constFirst();
     // The toolkit sends its own geometry late when the first frame is slow to build.
-    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(*view).rect, QRect(QPoint(0, 0), size), startBoundMs);
+    TRY_COMPARE_WITHIN(x.geometry(*view).rect, QRect(QPoint(0, 0), size), startBoundMs, "the view at its host's size");
     QCOMPARE(x.geometry(*view).border, 0);
     QString fault;
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
+    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
+                      QStringLiteral("the scene in its host; ") + fault);
 }
 
 xcb_window_t TestPreview::startInNewHost(QProcess &process, xcb_window_t *view)
@@ -197,7 +199,7 @@ void TestPreview::endWithHost(XServer &x, xcb_window_t host, QProcess &process)
     QElapsedTimer clock;
     clock.start();
     x.destroy(host);
-    QVERIFY2(process.waitForFinished(hostGoneBoundMs),
+    QVERIFY2(finishWithin(process, hostGoneBoundMs),
              qPrintable(QStringLiteral("still running %1 ms after the host went").arg(clock.elapsed())));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
@@ -237,7 +239,7 @@ void TestPreview::drawsInsideHost()
     if (hostComesLater) {
         // The program has made its window and found no host to move into. Whether it is
         // still on its way to showing or already waiting, it moves in once the host comes.
-        QTRY_VERIFY_WITH_TIMEOUT(!x.topLevelWindowsOf(process.processId()).isEmpty(), startBoundMs);
+        TRY_VERIFY_WITHIN(!x.topLevelWindowsOf(process.processId()).isEmpty(), startBoundMs, "the program's window");
         x.createWindow(host, hostGeometry, hostBackground);
     }
 
@@ -258,7 +260,8 @@ void TestPreview::drawsInsideHost()
     QCOMPARE(x.parent(view), host);
     QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostGeometry.size()));
     QString fault;
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
+    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
+                      QStringLiteral("the scene in its moved host; ") + fault);
 
     // The size was taken once: a larger host shows its own background beside the picture.
     x.resize(host, QSize(240, 180));
@@ -293,7 +296,7 @@ void TestPreview::inputDoesNotEndPreview()
         QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("key"), QStringLiteral("a"),
         QStringLiteral("key"), QStringLiteral("space"),
     };
-    QCOMPARE(QProcess::execute(xdotool, input), 0);
+    QCOMPARE(runCommand(xdotool, input, QProcessEnvironment::systemEnvironment()), 0);
     // Clicks go to the window under the pointer, and so do keys while nothing has the focus.
     QCOMPARE(x.childUnderPointer(host), view);
 
@@ -388,7 +391,7 @@ void TestPreview::endsCleanlyOnSignal()
         return;
 
     QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY2(finishWithin(process, bounds::toolMs), "the signal did not end the preview");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     // The window went with the program; the host stays.
@@ -411,8 +414,8 @@ void TestPreview::runsUnderXScreenSaver()
                                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
                                         QStringLiteral("-dpi"), QStringLiteral("96"),
                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QVERIFY2(xvfb.waitForStarted(), qPrintable(xvfb.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine(), 20000);
+    QVERIFY2(xvfb.waitForStarted(bounds::toolMs), qPrintable(xvfb.errorString()));
+    TRY_VERIFY_WITHIN(xvfb.canReadLine(), bounds::programMs, "Xvfb to print its display number");
     const QByteArray display = ':' + xvfb.readLine().trimmed();
 
     // The daemon's home: its settings, a copy of Tarvelin on its PATH, its log.
@@ -456,14 +459,14 @@ void TestPreview::runsUnderXScreenSaver()
     saver.setProcessChannelMode(QProcess::MergedChannels);
     saver.setStandardOutputFile(home.filePath(QStringLiteral("xscreensaver.log")));
     saver.start(daemonCommand.takeFirst(), daemonCommand);
-    QVERIFY2(saver.waitForStarted(), qPrintable(saver.errorString()));
+    QVERIFY2(saver.waitForStarted(bounds::toolMs), qPrintable(saver.errorString()));
     const auto daemonLog = [&] {
         QFile log(home.filePath(QStringLiteral("xscreensaver.log")));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("no log");
     };
 
-    QTRY_VERIFY2_WITH_TIMEOUT(runCommand(command, {QStringLiteral("-version")}, environment) == 0,
-                              daemonLog().constData(), 30000);
+    TRY_VERIFY_WITHIN(runCommand(command, {QStringLiteral("-version")}, environment) == 0, bounds::programMs,
+                      "xscreensaver to answer; its log: " + daemonLog());
     QCOMPARE(runCommand(command, {QStringLiteral("-activate")}, environment), 0);
 
     XServer x(display);
@@ -485,11 +488,13 @@ void TestPreview::runsUnderXScreenSaver()
         }
         return false;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(findView(), daemonLog().constData(), startBoundMs);
+    TRY_VERIFY_WITHIN(findView(), startBoundMs, "Tarvelin's view in xscreensaver's window; its log: " + daemonLog());
     const QSize saverSize = x.geometry(saverWindow).rect.size();
-    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(view).rect, QRect(QPoint(0, 0), saverSize), startBoundMs);
+    TRY_COMPARE_WITHIN(x.geometry(view).rect, QRect(QPoint(0, 0), saverSize), startBoundMs,
+                       "the view at the size of xscreensaver's window");
     QString fault;
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(saverWindow))).isEmpty(), qPrintable(fault), startBoundMs);
+    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(saverWindow))).isEmpty(), startBoundMs,
+                      QStringLiteral("the scene in xscreensaver's window; ") + fault);
     savePicture(x.grab(saverWindow), QStringLiteral("xscreensaver"));
 
     const QVector<quint32> pid = x.cardinals(view, "_NET_WM_PID");
@@ -499,7 +504,7 @@ void TestPreview::runsUnderXScreenSaver()
     QCOMPARE(name.readAll().trimmed(), QByteArray("Tarvelin"));
 
     QCOMPARE(runCommand(command, {QStringLiteral("-deactivate")}, environment), 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(!processAlive(pid.constFirst()), daemonLog().constData(), 5000);
+    TRY_VERIFY_WITHIN(!processAlive(pid.constFirst()), 5000, "Tarvelin to end; xscreensaver's log: " + daemonLog());
 }
 
 QTEST_GUILESS_MAIN(TestPreview)

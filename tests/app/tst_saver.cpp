@@ -1,5 +1,6 @@
 // Saver mode as the screen-saver host runs it: the real program on a display with two
 // monitors, watched and driven from outside.
+#include "BoundedWait.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
 
@@ -7,9 +8,9 @@
 
 namespace {
 
-const int startBoundMs = 60000;
-// A full-screen frame of the scene takes seconds on a software renderer, and input waits for it.
-const int exitBoundMs = 60000;
+const int startBoundMs = bounds::programMs;
+// Input waits for the frame being drawn, which the view keeps short even in software.
+const int exitBoundMs = bounds::programMs;
 
 QString dualDisplay()
 {
@@ -55,7 +56,8 @@ void TestSaver::init()
     m_desktop->moveTo(centreOfScreen(0));
     m_desktop->start(m_saver, {QStringLiteral("/s")});
     QVERIFY(m_saver.state() == QProcess::Running);
-    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->visibleWindows(m_saver.processId()).size(), 2, startBoundMs);
+    TRY_COMPARE_WITHIN(m_desktop->visibleWindows(m_saver.processId()).size(), 2, startBoundMs,
+                       "a saver window on each of the two monitors");
 }
 
 void TestSaver::cleanup()
@@ -108,7 +110,8 @@ void TestSaver::sCopiesTheFrameAndShiftEnds()
     m_desktop->clearClipboard();
     m_desktop->moveTo(centreOfScreen(1));
     m_desktop->key(QStringLiteral("s"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), exitBoundMs);
+    TRY_VERIFY_WITHIN(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), exitBoundMs,
+                      "a PNG image on the clipboard after S");
     const QImage copied = QImage::fromData(m_desktop->clipboard(QStringLiteral("image/png")), "PNG");
     QCOMPARE(copied.size(), m_screens.at(1).size());
     QVERIFY(m_saver.state() == QProcess::Running);

@@ -1,5 +1,6 @@
 // The settings file as users and accidents leave it: the real program, started as the
 // screen-saver host starts it, over files it cannot use and places it cannot write.
+#include "BoundedWait.h"
 #include "ColourSwatch.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr int startBoundMs = 60000;
-constexpr int endBoundMs = 30000;
+constexpr int startBoundMs = bounds::programMs;
+constexpr int endBoundMs = bounds::programMs;
 constexpr uid_t nobody = 65534;
 
 // A colour no test file starts with.
@@ -136,8 +137,8 @@ void TestSettingsFile::initTestCase()
                                           QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
                                           QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QVERIFY2(m_xvfb.waitForStarted(), qPrintable(m_xvfb.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
+    QVERIFY2(m_xvfb.waitForStarted(bounds::toolMs), qPrintable(m_xvfb.errorString()));
+    TRY_VERIFY_WITHIN(m_xvfb.canReadLine(), bounds::programMs, "Xvfb to print its display number");
     m_desktop.reset(new DesktopProbe(QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed())));
 }
 
@@ -184,13 +185,13 @@ void TestSettingsFile::start(QProcess &process, const QString &mode, User user, 
                                   QStringLiteral("--clear-groups"), program, mode});
     else
         process.start(program, {mode});
-    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    QVERIFY2(process.waitForStarted(bounds::toolMs), qPrintable(process.errorString()));
 
     // setpriv becomes the program, so the process keeps its id.
     QList<qulonglong> windows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(windows = m_desktop->visibleWindows(process.processId())).isEmpty()
-                                 || process.state() == QProcess::NotRunning,
-                             startBoundMs);
+    TRY_VERIFY_WITHIN(!(windows = m_desktop->visibleWindows(process.processId())).isEmpty()
+                          || process.state() == QProcess::NotRunning,
+                      startBoundMs, "the program's window");
     QVERIFY2(!windows.isEmpty(), "the program ended without showing a window");
     *window = QString::number(windows.constFirst());
 }
@@ -345,12 +346,14 @@ void TestSettingsFile::colourSurvivesPlacesThatCannotBeWritten()
     if (QTest::currentTestFailed())
         return;
     QRect swatch;
-    QTRY_VERIFY_WITH_TIMEOUT(!(swatch = swatchOnScreen(dialog, loaded)).isNull(), startBoundMs);
+    TRY_VERIFY_WITHIN(!(swatch = swatchOnScreen(dialog, loaded)).isNull(), startBoundMs,
+                      "the colour button showing the loaded colour");
     // The colour dialog opens on the press; its HTML field takes the new colour.
     m_desktop->moveTo(swatch.center());
     m_desktop->click();
     QList<qulonglong> windows;
-    QTRY_VERIFY_WITH_TIMEOUT((windows = m_desktop->visibleWindows(settings.processId())).size() == 2, startBoundMs);
+    TRY_VERIFY_WITHIN((windows = m_desktop->visibleWindows(settings.processId())).size() == 2, startBoundMs,
+                      "the colour dialog beside the settings dialog");
     windows.removeOne(dialog.toULongLong());
     // Keys go to the window under the pointer.
     m_desktop->moveTo(m_desktop->geometry(windows.constFirst()).center());
@@ -358,7 +361,8 @@ void TestSettingsFile::colourSurvivesPlacesThatCannotBeWritten()
     m_desktop->key(QStringLiteral("ctrl+a"));
     m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("type"), chosen.name()});
     m_desktop->key(QStringLiteral("Return"));
-    QTRY_VERIFY_WITH_TIMEOUT(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs);
+    TRY_VERIFY_WITHIN(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs,
+                      "the colour button showing the chosen colour");
     m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), dialog});
     endWith(settings, QStringLiteral("Escape"));
     if (QTest::currentTestFailed())
@@ -379,7 +383,8 @@ void TestSettingsFile::colourSurvivesPlacesThatCannotBeWritten()
     start(again, QStringLiteral("/c"), User::Nobody, &dialog);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs);
+    TRY_VERIFY_WITHIN(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs,
+                      "the colour button showing the colour chosen before");
     m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), dialog});
     endWith(again, QStringLiteral("Escape"));
     QCOMPARE(describe(ini), besideBefore);

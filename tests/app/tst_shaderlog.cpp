@@ -1,5 +1,6 @@
 // A shader program that cannot be built: the real program, started with a bundle whose
 // fragment shader does not compile, leaves the build log beside itself and keeps running.
+#include "BoundedWait.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-const int boundMs = 60000;
+const int boundMs = bounds::programMs;
 
 bool writeFile(const QString &path, const QByteArray &contents)
 {
@@ -75,13 +76,14 @@ void TestShaderLog::runSaverUntilClicked(const QString &program)
 
     QProcess saver;
     m_desktop->start(saver, {QStringLiteral("/s")}, copy);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->visibleWindows(saver.processId()).isEmpty(), boundMs);
+    TRY_VERIFY_WITHIN(!m_desktop->visibleWindows(saver.processId()).isEmpty(), boundMs, "the saver's window");
 
     // S answers only once a frame has been drawn, so the shaders have been built by then.
     m_desktop->clearClipboard();
     m_desktop->moveTo(QPoint(100, 100));
     m_desktop->key(QStringLiteral("s"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), boundMs);
+    TRY_VERIFY_WITHIN(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), boundMs,
+                      "a PNG image on the clipboard after S");
     QVERIFY2(saver.state() == QProcess::Running, "the saver did not keep running");
 
     m_desktop->click();

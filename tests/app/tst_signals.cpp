@@ -1,5 +1,6 @@
 // How the program ends on signals from a terminal, a session or a host: the real program,
 // started as the screen-saver host starts it, in a folder of its own.
+#include "BoundedWait.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
 
@@ -9,8 +10,8 @@
 
 namespace {
 
-constexpr int startBoundMs = 60000;
-constexpr int endBoundMs = 30000;
+constexpr int startBoundMs = bounds::programMs;
+constexpr int endBoundMs = bounds::programMs;
 
 } // namespace
 
@@ -66,10 +67,10 @@ void TestSignals::endsOnSignal()
     m_desktop->start(process, {mode}, program);
     QVERIFY2(process.state() == QProcess::Running, qPrintable(process.errorString()));
     // The handlers are in place before the first window is made.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->visibleWindows(process.processId()).isEmpty(), startBoundMs);
+    TRY_VERIFY_WITHIN(!m_desktop->visibleWindows(process.processId()).isEmpty(), startBoundMs, "the program's window");
 
     QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
-    QVERIFY2(process.waitForFinished(endBoundMs), "the signal did not end the program");
+    QVERIFY2(finishWithin(process, endBoundMs), "the signal did not end the program");
     if (!clean) {
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
         QVERIFY2(!QFile::exists(ini), "the settings file was written although the process was killed");

@@ -1,5 +1,6 @@
 #include "DesktopProbe.h"
 
+#include "BoundedWait.h"
 #include "XServer.h"
 
 #include <QFile>
@@ -25,16 +26,12 @@ void DesktopProbe::start(QProcess &process, const QStringList &arguments, const 
     process.setProcessEnvironment(environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    process.waitForStarted();
+    process.waitForStarted(bounds::toolMs);
 }
 
 QByteArray DesktopProbe::run(const QString &program, const QStringList &arguments) const
 {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return process.readAllStandardOutput();
+    return runWithin(program, arguments, environment());
 }
 
 QList<qulonglong> DesktopProbe::visibleWindows(qint64 pid) const
@@ -143,7 +140,8 @@ void DesktopProbe::clearClipboard() const
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                           QStringLiteral("-i")});
     xclip.closeWriteChannel();
-    xclip.waitForFinished(30000);
+    if (!finishWithin(xclip, bounds::toolMs))
+        qWarning("xclip did not take the clipboard within %g s; killed", bounds::toolMs / 1000.0);
 }
 
 QStringList DesktopProbe::clipboardTargets() const

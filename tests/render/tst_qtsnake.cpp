@@ -33,6 +33,8 @@ private slots:
     void timeFromMilliseconds_data();
     void timeFromMilliseconds();
     void sameClockGivesSameTime();
+    void animationFollowsTheClock_data();
+    void animationFollowsTheClock();
     void sizeHintsFollowLogicalDpi();
     void frozenTimeDrawsFullSize();
     void copiedFrameNamesItsTime();
@@ -89,6 +91,19 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 QStringList FramesLog::s_lines;
+
+// A view on a clock the test dictates; frames take no time on it, so they are drawn at
+// the window's full size once the scale has risen.
+class ClockedView : public QtSnake
+{
+public:
+    explicit ClockedView(const double *nowMs)
+    {
+        setClock([nowMs] { return *nowMs; });
+    }
+
+    using QtSnake::frameScaler;
+};
 
 } // namespace
 
@@ -401,6 +416,40 @@ void TestQtSnake::sameClockGivesSameTime()
     // Beyond 2^24 ms the conversion to float rounds before the product is taken.
     QCOMPARE(QtSnake::timeFromMilliseconds(16777216), QtSnake::timeFromMilliseconds(16777217));
     QVERIFY(QtSnake::timeFromMilliseconds(16777216) < QtSnake::timeFromMilliseconds(16777218));
+}
+
+void TestQtSnake::animationFollowsTheClock_data()
+{
+    QTest::addColumn<double>("startMs");
+    QTest::addColumn<double>("spanMs");
+    QTest::addColumn<float>("iTime");
+    QTest::newRow("two seconds from a clock at zero: tongue out") << 0.0 << 2000.0 << 1.0f;
+    QTest::newRow("47.2 seconds from a clock that runs already") << 3.6e6 << 47200.0 << 23.6f;
+}
+
+// After a span of the view's clock the view draws the scene at half that span in seconds:
+// the frame it draws is the frame pinned at that instant.
+void TestQtSnake::animationFollowsTheClock()
+{
+    QFETCH(double, startMs);
+    QFETCH(double, spanMs);
+    QFETCH(float, iTime);
+
+    double nowMs = startMs;
+    ClockedView view(&nowMs);
+    view.setColor(QColor::fromRgbF(1.0, 1.0, 1.0));
+    view.resize(96, 54);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
+
+    nowMs = startMs + spanMs;
+    const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = renderSnakeFrame(view.size(), iTime, view.color()).convertToFormat(QImage::Format_RGB32);
+    // The instant a clock at twice the rate would give is another picture.
+    const QImage twiceAsFast = renderSnakeFrame(view.size(), 2.0f * iTime, view.color());
+    QVERIFY(twiceAsFast.convertToFormat(QImage::Format_RGB32) != expected);
+    QCOMPARE(frame, expected);
 }
 
 void TestQtSnake::sizeHintsFollowLogicalDpi()

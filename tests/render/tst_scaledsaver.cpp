@@ -1,13 +1,14 @@
 // The real saver on a display too large for the renderer to draw at full size within the
 // view's interval: it draws smaller, S still copies the frame at the window's size, and a
 // click still ends it.
+#include "BoundedWait.h"
 #include "DesktopProbe.h"
 
 #include <QtTest>
 
 namespace {
 
-const int boundMs = 60000;
+const int boundMs = bounds::programMs;
 
 } // namespace
 
@@ -63,16 +64,17 @@ void TestScaledSaver::copiesAndEndsOnClickWhileScaled()
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvelin.frames.debug=true"));
     m_saver.setProcessEnvironment(environment);
     m_saver.start(QStringLiteral(TARVELIN_BINARY), {QStringLiteral("/s")});
-    QVERIFY(m_saver.waitForStarted());
+    QVERIFY2(m_saver.waitForStarted(bounds::toolMs), qPrintable(m_saver.errorString()));
 
     // Past the first second, when the scale has left its low start.
-    QTRY_VERIFY_WITH_TIMEOUT(reportedScales().size() >= 2, boundMs);
+    TRY_VERIFY_WITHIN(reportedScales().size() >= 2, boundMs, "two reports of the saver's scale");
     if (reportedScales().constLast() == 1.0)
         QSKIP("this renderer draws the whole screen within the interval");
 
     m_desktop->clearClipboard();
     m_desktop->key(QStringLiteral("s"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), boundMs);
+    TRY_VERIFY_WITHIN(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), boundMs,
+                      "a PNG image on the clipboard after S");
     const QImage copied = QImage::fromData(m_desktop->clipboard(QStringLiteral("image/png")), "PNG");
     QCOMPARE(copied.size(), screens.first().size());
 

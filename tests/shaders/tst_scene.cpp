@@ -1,5 +1,6 @@
 // The scene shader against the real driver: the sources build, and rendered frames show
 // what the scene promises (colour filter, alpha, repeatability, scale, tongue, goldens).
+#include "BoundedWait.h"
 #include "FrameDifference.h"
 #include "ProgramFiles.h"
 #include "SnakeFrame.h"
@@ -22,6 +23,7 @@ private slots:
     void buildsInTheDriver();
     void filter_data();
     void filter();
+    void filterScalesEachChannel();
     void alphaIsOne();
     void sameInputsGiveSameFrame();
     void widerFrameShowsMoreAtTheSides();
@@ -148,7 +150,7 @@ void TestScene::passesGlslValidator()
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(validator, profile + QStringList{QStringLiteral("-S"), stage, sourcePath(file)});
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(finishWithin(process, bounds::toolMs), "glslangValidator did not end");
     const QString output = QString::fromUtf8(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
 }
@@ -206,6 +208,34 @@ void TestScene::filter()
     }
     // The comparison means something only if the unfiltered frame has a picture.
     QVERIFY(litPixels > smallSize.width() * smallSize.height() / 2);
+}
+
+// A filter whose three fractions differ scales each channel of the unfiltered golden frame
+// by its own fraction, so no channel can stand in for another.
+void TestScene::filterScalesEachChannel()
+{
+    const QImage golden = QImage(sourcePath(QStringLiteral("tests/shaders/golden/scene-t1.png")))
+                              .convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!golden.isNull());
+    const double fractions[3] = {1.0, 0.5, 0.25};
+    const QImage actual = frame(golden.size(), 1.0f, QColor::fromRgbF(fractions[0], fractions[1], fractions[2]));
+
+    QImage expected(golden.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < golden.height(); ++y) {
+        for (int x = 0; x < golden.width(); ++x) {
+            const QRgb pixel = golden.pixel(x, y);
+            expected.setPixel(x, y, qRgb(qRound(qRed(pixel) * fractions[0]), qRound(qGreen(pixel) * fractions[1]),
+                                         qRound(qBlue(pixel) * fractions[2])));
+        }
+    }
+    const FrameDifference difference = compareFrames(actual, expected);
+    if (!difference.samePicture())
+        actual.save(keptPicturePath(QStringLiteral("filtered-1-0.5-0.25.png")));
+    QVERIFY2(difference.samePicture(),
+             qPrintable(QStringLiteral("%1 pixels differ by more than 4 (largest %2) from the golden frame with its "
+                                       "channels scaled by 1, 0.5 and 0.25")
+                            .arg(difference.pixelsOverTolerance)
+                            .arg(difference.largest)));
 }
 
 void TestScene::alphaIsOne()

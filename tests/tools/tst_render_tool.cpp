@@ -1,4 +1,5 @@
 // The frame renderer's command line: its value formats, and the built tool run for real.
+#include "BoundedWait.h"
 #include "SnakeFrame.h"
 
 #include <QTemporaryDir>
@@ -25,8 +26,10 @@ int runRenderer(const QStringList &arguments, QString *output = nullptr)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(TARVELIN_RENDER), arguments);
-    if (!process.waitForFinished(120000))
+    if (!finishWithin(process, bounds::programMs)) {
+        qWarning("tarvelin-render did not end within %g s", bounds::programMs / 1000.0);
         return -1;
+    }
     if (output)
         *output = QString::fromUtf8(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
