@@ -7,6 +7,7 @@ packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev li
           libgl1-mesa-dri fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
     packages+=(xvfb xauth xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver)
+               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver
+               tesseract-ocr)
 fi
 need_packages "${packages[@]}"

@@ -109,6 +109,7 @@ def scene_verdict(picture, colour):
     for name, mean, kept in zip("rgb", means, colour):
         if not kept and mean >= 0.01:
             return False, "%s: light in %s, which the filter removes" % (measured, name)
+    for name, mean, kept in zip("rgb", means, colour):
         if kept and mean <= 0.02:
             return False, "%s: too little %s, which the filter keeps" % (measured, name)
     if spread <= 0.02:
@@ -172,20 +173,24 @@ SETTINGS_LINES = [
     ("the system line", r"Running on .+ using \d+ threads?\.?"),
     ("the colour label", r"Colou?r filter:?"),
     ("the tune link", r"Recommended tune"),
-    ("the OK button", r"\bOK\b"),
+    # A button's icon sits right before its word and is read as a sign or two.
+    ("the OK button", r"(^|[^A-Za-z])[Oo][Kk]\b"),
     ("the About button", r"About\s*\.\.\.?"),
 ]
+# Tesseract reads screen text best enlarged; which enlargement reads a line best varies
+# with the font, so each is tried in turn.
+READING_SCALES = (400, 300)
 
 
-def read_text(picture_path, crop):
-    """The words tesseract reads in the client area, one line of text per line."""
+def read_text(picture_path, crop, scale):
+    """The words tesseract reads in the client area enlarged to scale %, one line of text
+    per line."""
     if not shutil.which("tesseract"):
         raise RuntimeError("tesseract is not installed (Debian package tesseract-ocr)")
     with tempfile.TemporaryDirectory() as folder:
         enlarged = folder + "/client.png"
-        # Screen text is small; tesseract reads it best three times larger, in grey.
         subprocess.run(["convert", picture_path, "-crop", crop, "+repage", "-colorspace", "Gray",
-                        "-resize", "300%", enlarged], check=True)
+                        "-resize", "%d%%" % scale, enlarged], check=True)
         result = subprocess.run(["tesseract", enlarged, "-", "--psm", "4", "-l", "eng"],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
     lines = [line.strip() for line in result.stdout.decode("utf-8", "replace").splitlines()]
@@ -266,7 +271,10 @@ def settings_verdict(path, client, colour, read=read_text):
             box_width, box_height, box[0], box[1], measured)
     verdicts.append("preview %dx%d at %d,%d (%s)" % (box_width, box_height, box[0], box[1], measured))
 
-    ok, text = reading_order_verdict(read(path, "%dx%d+%d+%d" % (width, height, left, top)))
+    for scale in READING_SCALES:
+        ok, text = reading_order_verdict(read(path, "%dx%d+%d+%d" % (width, height, left, top), scale))
+        if ok:
+            break
     if not ok:
         return False, text + "; " + ", ".join(verdicts)
     verdicts.append(text)
