@@ -3,9 +3,12 @@
 # display that this script starts and stops itself, plus checks of the
 # executable's resources read back with icoutils and of the Qt it is built on.
 #
-# Usage: tools/windows/wine-check.sh [--no-build] [--shots DIR] [--only NAME...]
+# Usage: tools/windows/wine-check.sh [--no-build] [--build-dir DIR] [--shots DIR]
+#                                    [--only NAME...]
 #
 # --no-build  use build-windows/ as tools/windows/cross-build.sh left it
+# --build-dir check the build in DIR instead (cross-build.sh --build-dir DIR made it),
+#             e.g. an older revision's, when looking for the change that broke a check
 # --shots     keep the screenshots in DIR (default: a folder under the cache)
 # --only      run only the named groups: resources qt saver preview config shaderlog
 #
@@ -26,9 +29,10 @@ only=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --no-build) do_build=0; shift ;;
+        --build-dir) build=$(realpath -m "$2"); shift 2 ;;
         --shots) shots=$(realpath -m "$2"); shift 2 ;;
         --only) shift; while [[ $# -gt 0 && "$1" != --* ]]; do only+=("$1"); shift; done ;;
-        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) die "unknown option $1" ;;
     esac
 done
@@ -44,7 +48,7 @@ need_packages xvfb x11-utils xdotool imagemagick icoutils xclip python3 patch te
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 
 if [[ $do_build == 1 ]]; then
-    "$here/cross-build.sh" || die "the cross build failed"
+    "$here/cross-build.sh" --build-dir "$build" || die "the cross build failed"
 fi
 scr=$build/bin/Tarvelin.scr
 broken_scr=$build/broken-shader/bin/Tarvelin.scr
