@@ -22,6 +22,9 @@ pictures = os.path.join(here, "pictures")
 BLACK_DIALOG = (os.path.join(pictures, "settings-black-client.png"), "332x353+3+22")
 # The Settings dialog's client area as drawn, with no settings file (cyan).
 DRAWN_DIALOG = (os.path.join(pictures, "settings-drawn.png"), "424x378+0+0")
+# A Win32 stand-in laid out like it, in Wine's own dialog font and controls, with a
+# gradient for the preview: the words must be read in that font too.
+WINE_FONT_DIALOG = (os.path.join(pictures, "settings-wine-fonts.png"), "332x353+3+22")
 # A frame of the scene; through the cyan filter it loses its red.
 GOLDEN_FRAME = os.path.join(root, "tests", "shaders", "golden", "scene-t39.png")
 
@@ -79,10 +82,10 @@ class SceneJudge(unittest.TestCase):
 
 class SettingsJudge(unittest.TestCase):
     def test_the_drawn_dialog_passes(self):
-        path, client = DRAWN_DIALOG
-        code, said = judge("settings", path, "--client", client, "--colour", "#00ffff")
-        self.assertEqual(code, 0, said)
-        self.assertIn("About", said)
+        for path, client in (DRAWN_DIALOG, WINE_FONT_DIALOG):
+            code, said = judge("settings", path, "--client", client, "--colour", "#00ffff")
+            self.assertEqual(code, 0, said)
+            self.assertIn("About", said)
 
     def test_a_black_client_area_fails_whatever_the_title_bar_shows(self):
         path, client = BLACK_DIALOG
