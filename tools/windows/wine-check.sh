@@ -64,7 +64,7 @@ fi
 # The smallest Qt dialog with an OpenGL widget, built like the program on the same Qt,
 # which tells Wine's share of a fault in the Settings dialog from ours.
 gl_dialog_exe=$build/gl-dialog/gl-dialog.exe
-if [[ ! -f $gl_dialog_exe || $root/tests/windows/gl-dialog/main.cpp -nt $gl_dialog_exe ]]; then
+if wanted config && [[ ! -f $gl_dialog_exe || $root/tests/windows/gl-dialog/main.cpp -nt $gl_dialog_exe ]]; then
     { cmake -S "$root/tests/windows/gl-dialog" -B "$build/gl-dialog" \
         -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
         -DCMAKE_PREFIX_PATH="$TARVELIN_CACHE/qt5-mingw-static" -DCMAKE_BUILD_TYPE=Release \
