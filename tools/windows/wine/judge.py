@@ -12,7 +12,8 @@
       tests/windows/gl-dialog's window: its client area drawn, with the OpenGL widget's
       pure green in it
 
-Each prints one line, "yes: ..." or "no: ..." with what it measured (--quiet: nothing),
+Each prints one line, "yes: ..." or "no: ..." with what it measured (--quiet after the
+judge's name: nothing),
 and exits 0 only for a picture that passes. Pictures are read with ImageMagick's
 convert, so any format it reads will do. tests/windows/test_judges.py shows each judge
 a picture that must fail it.
@@ -150,14 +151,14 @@ def scene_pixel(pixel, colour):
     return all(value > 16 for value in kept) if len(kept) == 2 else kept[0] > 16
 
 
-def preview_box(picture, colour, exclude):
-    """The box around the scene's pixels, ignoring the rectangle `exclude` (the swatch)."""
+def preview_box(picture, colour, bottom):
+    """The box around the scene's pixels in the rows above `bottom` (the swatch's top: the
+    preview lies above the colour row, and the buttons' icons below it may hold a pixel
+    or two in the filter's colours)."""
     box = None
     count = 0
-    for y in range(picture.height):
+    for y in range(min(bottom, picture.height)):
         for x in range(picture.width):
-            if exclude and exclude[0] <= x <= exclude[2] and exclude[1] <= y <= exclude[3]:
-                continue
             if scene_pixel(picture.pixel(x, y), colour):
                 count += 1
                 box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y),
@@ -243,7 +244,7 @@ def gl_dialog_verdict(path, client):
         green[2] - green[0] + 1, green[3] - green[1] + 1, green[0], green[1])
 
 
-def settings_verdict(path, client, colour, read=read_text):
+def settings_verdict(path, client, colour):
     left, top, width, height = client
     picture, measured = client_picture(path, client)
     if picture is None:
@@ -256,13 +257,13 @@ def settings_verdict(path, client, colour, read=read_text):
     verdicts.append("swatch %dx%d at %d,%d" % (swatch[2] - swatch[0] + 1, swatch[3] - swatch[1] + 1,
                                                 swatch[0], swatch[1]))
 
-    box, count = preview_box(picture, colour, swatch)
+    box, count = preview_box(picture, colour, swatch[1])
     if box is None:
-        return False, "no pixel of the filtered scene in the client area; " + ", ".join(verdicts)
+        return False, "no pixel of the filtered scene above the swatch; " + ", ".join(verdicts)
     box_width, box_height = box[2] - box[0] + 1, box[3] - box[1] + 1
-    # The preview is the dialog's largest part, above the colour row and as wide as it.
-    if box_width * box_height < width * height // 8 or box[3] > swatch[1]:
-        return False, "the scene's pixels cover only %dx%d at %d,%d (%d pixels), not a preview above the swatch; %s" % (
+    # The preview is the dialog's largest part; a few lit pixels are no preview.
+    if box_width * box_height < width * height // 8:
+        return False, "the scene's pixels above the swatch cover only %dx%d at %d,%d (%d pixels); %s" % (
             box_width, box_height, box[0], box[1], count, ", ".join(verdicts))
     inside = picture.region(box[0], box[1], box_width, box_height)
     ok, measured = scene_verdict(inside, colour)
@@ -272,7 +273,7 @@ def settings_verdict(path, client, colour, read=read_text):
     verdicts.append("preview %dx%d at %d,%d (%s)" % (box_width, box_height, box[0], box[1], measured))
 
     for scale in READING_SCALES:
-        ok, text = reading_order_verdict(read(path, "%dx%d+%d+%d" % (width, height, left, top), scale))
+        ok, text = reading_order_verdict(read_text(path, "%dx%d+%d+%d" % (width, height, left, top), scale))
         if ok:
             break
     if not ok:
@@ -283,7 +284,6 @@ def settings_verdict(path, client, colour, read=read_text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--quiet", action="store_true")
     kinds = parser.add_subparsers(dest="kind", required=True)
     scene = kinds.add_parser("scene")
     scene.add_argument("colour", type=parse_colour)
