@@ -8,6 +8,6 @@ packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev li
 if [[ "${1:-}" == test ]]; then
     packages+=(xvfb xauth xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver
-               tesseract-ocr)
+               tesseract-ocr python3)
 fi
 need_packages "${packages[@]}"
