@@ -49,13 +49,13 @@ settings_check() {
     esac
 }
 
-# gl_dialog_seen MODE FILE: runs tests/windows/gl-dialog in MODE and judges its
-# client area on the screen; the verdict goes to $seen.
+# gl_dialog_seen FILE: takes a screenshot into FILE and judges the client area of
+# tests/windows/gl-dialog's window on it; the verdict goes to $seen.
 gl_dialog_seen() {
     local client
     client=$(client_area "GL dialog") || { seen="Windows reports no client area for GL dialog"; return 1; }
-    import -window root "$2" 2>/dev/null || { seen="no screenshot"; return 1; }
-    seen="client area $client: $(judge gl-dialog "$2" --client "$client")"
+    import -window root "$1" 2>/dev/null || { seen="no screenshot"; return 1; }
+    seen="client area $client: $(judge gl-dialog "$1" --client "$client")"
     [[ $seen == *": yes: "* ]]
 }
 
@@ -66,7 +66,7 @@ check_gl_dialog() {
     (cd "$work" && exec wine "$gl_dialog_exe" gl) >>"$work/gl-dialog.out" 2>&1 &
     gl_pid=$!
     started_pids+=("$gl_pid")
-    if wait_for 30 gl_dialog_seen gl "$shot"; then
+    if wait_for 30 gl_dialog_seen "$shot"; then
         gl_dialog_shown=yes
         pass "Wine draws a Qt dialog holding an OpenGL widget (tests/windows/gl-dialog, $shot)"
     else
