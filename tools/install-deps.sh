@@ -4,9 +4,10 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev libx11-dev libxext-dev libxfixes-dev
-          libgl1-mesa-dri fonts-dejavu-core)
+          libgl1-mesa-dri fonts-dejavu-core python3)
 if [[ "${1:-}" == test ]]; then
     packages+=(xvfb xauth xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver)
+               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver
+               tesseract-ocr)
 fi
 need_packages "${packages[@]}"

@@ -13,6 +13,9 @@
 //             host_frame <x> <y> <w> <h> host_enabled <0|1>" (screen rectangles;
 //             above: whether it lies above the host in the z-order)
 //   move X Y  moves the host window and prints "moved <client-x> <client-y>"
+//   client TITLE  prints "client none", or for the visible top-level window of that
+//             title: "client <hwnd> <width> <height> at <x> <y>" (its client area and
+//             where that lies on the screen, as Windows reports them)
 //   destroy   destroys the host window and prints "destroyed"
 //   quit      ends the program
 //
@@ -36,7 +39,10 @@ DWORD g_mainThread = 0;
 
 constexpr UINT kCommand = WM_APP + 1;
 
-enum Command : WPARAM { Child = 1, Owned, Move, Destroy, Quit };
+enum Command : WPARAM { Child = 1, Owned, Move, Client, Destroy, Quit };
+
+// The title the last "client" command asked for; the window thread reads it.
+std::wstring g_clientTitle;
 
 LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -139,6 +145,21 @@ void reportOwned()
                 host.bottom - host.top, enabled);
 }
 
+void reportClient()
+{
+    HWND window = FindWindowW(nullptr, g_clientTitle.c_str());
+    if (!window || !IsWindowVisible(window)) {
+        std::printf("client none\n");
+        return;
+    }
+    RECT rc{};
+    GetClientRect(window, &rc);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("client %llu %ld %ld at %ld %ld\n", number(window), rc.right - rc.left,
+                rc.bottom - rc.top, origin.x, origin.y);
+}
+
 void moveHost(int x, int y)
 {
     if (g_host)
@@ -165,6 +186,10 @@ DWORD WINAPI readCommands(LPVOID)
             PostThreadMessageW(g_mainThread, kCommand, Owned, 0);
         } else if (std::sscanf(cmd.c_str(), "move %d %d", &x, &y) == 2) {
             PostThreadMessageW(g_mainThread, kCommand, Move, MAKELPARAM(x, y));
+        } else if (cmd.rfind("client ", 0) == 0) {
+            const std::string title = cmd.substr(7);
+            g_clientTitle.assign(title.begin(), title.end());
+            PostThreadMessageW(g_mainThread, kCommand, Client, 0);
         } else if (cmd == "destroy") {
             PostThreadMessageW(g_mainThread, kCommand, Destroy, 0);
         } else if (cmd == "quit") {
@@ -190,6 +215,9 @@ bool obey(WPARAM command, LPARAM argument)
         break;
     case Move:
         moveHost(static_cast<short>(LOWORD(argument)), static_cast<short>(HIWORD(argument)));
+        break;
+    case Client:
+        reportClient();
         break;
     case Destroy:
         if (g_host) {

@@ -1,6 +1,6 @@
 # Power and priority under Wine: the saver's priority class, and its rest while the display
 # is off. Wine sends no power notifications of its own, so tests/windows/power-probe.cpp
-# delivers them as Windows does. Sourced by wine-check.sh, which defines what is used here.
+# delivers them as Windows does. Sourced by wine-check.sh after wine/lib.sh and wine/saver.sh.
 
 probe() { wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
 probe_finds_saver() { [[ $(probe priority) != "no saver" && -n $(probe priority) ]]; }
