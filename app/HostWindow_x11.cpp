@@ -91,6 +91,9 @@ std::optional<XWindowAttributes> attributes(HostWindow::Handle host)
     const Status status = XGetWindowAttributes(display, static_cast<Window>(host), &result);
     if (status == 0 || !trap.succeeded())
         return std::nullopt;
+    // An input-only window shows nothing, and a window of ours inside it would not either.
+    if (result.c_class == InputOnly)
+        return std::nullopt;
     return result;
 }
 
@@ -117,4 +120,20 @@ std::optional<HostWindow::Size> HostWindow::clientSize(Handle host)
 bool HostWindow::exists(Handle host)
 {
     return attributes(host).has_value();
+}
+
+bool HostWindow::holds(Handle host, std::uintptr_t child)
+{
+    Display *display = connection();
+    if (!display || !plausibleId(host))
+        return false;
+    ErrorTrap trap(display);
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    const Status status = XQueryTree(display, static_cast<Window>(child), &root, &parent, &children, &count);
+    if (children)
+        XFree(children);
+    return status != 0 && trap.succeeded() && parent == static_cast<Window>(host);
 }

@@ -4,10 +4,17 @@
 #include "QuitOnTerminate.h"
 #include "SaverWindows.h"
 #include "ScreenSaverMode.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
+
+constexpr int noWindowSystemExitCode = 1;
+constexpr int colourNotKeptExitCode = 2;
 
 int runSaver()
 {
@@ -19,7 +26,7 @@ int runSaver()
 int runPreview(const QString &handleText)
 {
     QtPreview preview(handleText);
-    preview.show();
+    preview.showInHost();
     return QApplication::exec();
 }
 
@@ -33,19 +40,31 @@ HostWindow::Handle configurationOwner(const QStringList &arguments)
     return first.mid(3).toLongLong(nullptr, 10);
 }
 
-int runConfiguration(const QStringList &arguments)
+int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOnTerminate)
 {
-    // The dialog stores the colour filter when it is destroyed, at the end of this scope.
     QtSettings settings;
     const NativeOwner owner(&settings, configurationOwner(arguments));
     settings.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Ended by a signal, nobody need be at the screen to close a message box: a session
+    // that logs out must not wait for one.
+    const QtSettings::Audience audience =
+        quitOnTerminate.received() ? QtSettings::Audience::NoOne : QtSettings::Audience::User;
+    if (!settings.keepSettings(audience))
+        return colourNotKeptExitCode;
+    return code;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const std::string unreachable = WindowSystem::unreachable(argc, argv);
+    if (!unreachable.empty()) {
+        const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QString();
+        std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), unreachable.c_str());
+        return noWindowSystemExitCode;
+    }
     QApplication application(argc, argv);
     // The saver counts pointer moves. Merged into one while a slow frame is drawn, a flick of
     // the mouse would count as a single move and leave the saver running. The platform
@@ -62,5 +81,5 @@ int main(int argc, char *argv[])
     case ScreenSaverMode::Configuration:
         break;
     }
-    return runConfiguration(arguments);
+    return runConfiguration(arguments, quitOnTerminate);
 }

@@ -5,6 +5,8 @@
 #include "QtSnake.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,7 +90,30 @@ QtSettings::QtSettings(QWidget *parent)
 
 QtSettings::~QtSettings()
 {
-    m_snake->saveSettings();
+    if (!m_kept)
+        m_snake->saveSettings();
+}
+
+bool QtSettings::keepSettings(Audience audience)
+{
+    m_kept = true;
+    if (m_snake->saveSettings())
+        return true;
+    const QString message = unkeptMessage();
+    qCritical("%s", qPrintable(QString(message).replace(QLatin1String("\n\n"), QLatin1String(" "))));
+    if (audience == Audience::User)
+        QMessageBox::warning(nullptr, QCoreApplication::applicationName(), message);
+    return false;
+}
+
+QString QtSettings::unkeptMessage() const
+{
+    QStringList places = m_snake->settingsPlaces();
+    for (QString &place : places)
+        place = QDir::toNativeSeparators(place);
+    const QString tried = places.size() > 1 ? tr("Neither %1 nor %2 could be written.").arg(places.at(0), places.at(1))
+                                            : tr("%1 could not be written.").arg(places.value(0));
+    return tr("The colour filter you chose was not kept.") + QLatin1String("\n\n") + tried;
 }
 
 QDate QtSettings::buildDate()

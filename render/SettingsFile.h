@@ -41,7 +41,8 @@ public:
     bool store(const char *key, const QString &text);
 
 private:
-    bool write(const QString &path, const char *key, const QString &text) const;
+    static QByteArray fileContents(const QHash<QString, QString> &texts);
+    static bool write(const QString &path, const QByteArray &contents);
 
     QString m_besideProgram;
     QString m_perUser;
