@@ -45,9 +45,11 @@ void QtPreview::followHostSize()
     // The host measures in native pixels, the widget in logical ones; rounding up
     // leaves no strip of the host uncovered.
     const qreal ratio = devicePixelRatioF();
-    const QSize wanted(qCeil(client->width / ratio), qCeil(client->height / ratio));
-    if (wanted != size())
-        resize(wanted);
+    const QRect wanted(0, 0, qCeil(client->width / ratio), qCeil(client->height / ratio));
+    // The position is given again with the size: the toolkit takes a top-level window's
+    // place from the screen, and would send that back as our place inside the host.
+    if (wanted.size() != size())
+        setGeometry(wanted);
 }
 
 void QtPreview::showInHost()

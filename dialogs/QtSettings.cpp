@@ -99,10 +99,16 @@ bool QtSettings::keepSettings(Audience audience)
     m_kept = true;
     if (m_snake->saveSettings())
         return true;
-    const QString message = unkeptMessage();
-    qCritical("%s", qPrintable(QString(message).replace(QLatin1String("\n\n"), QLatin1String(" "))));
+    QStringList places = m_snake->settingsPlaces();
+    for (QString &place : places)
+        place = QDir::toNativeSeparators(place);
+    const QString tried = places.size() > 1
+        ? QStringLiteral("neither %1 nor %2 could be written").arg(places.at(0), places.at(1))
+        : QStringLiteral("%1 could not be written").arg(places.value(0));
+    qCritical("%s: the color filter you chose was not kept: %s",
+              qPrintable(QCoreApplication::applicationName()), qPrintable(tried));
     if (audience == Audience::User)
-        QMessageBox::warning(nullptr, QCoreApplication::applicationName(), message);
+        QMessageBox::warning(nullptr, QCoreApplication::applicationName(), unkeptMessage());
     return false;
 }
 
@@ -111,9 +117,9 @@ QString QtSettings::unkeptMessage() const
     QStringList places = m_snake->settingsPlaces();
     for (QString &place : places)
         place = QDir::toNativeSeparators(place);
-    const QString tried = places.size() > 1 ? tr("Neither %1 nor %2 could be written.").arg(places.at(0), places.at(1))
-                                            : tr("%1 could not be written.").arg(places.value(0));
-    return tr("The colour filter you chose was not kept.") + QLatin1String("\n\n") + tried;
+    return tr("The color filter you chose was not kept: none of these files could be written.") + QLatin1String("\n\n")
+        + places.join(QLatin1Char('\n')) + QLatin1String("\n\n")
+        + tr("Make one of them writable, or free some disk space, and choose the color again.");
 }
 
 QDate QtSettings::buildDate()

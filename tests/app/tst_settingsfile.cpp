@@ -441,6 +441,9 @@ void TestSettingsFile::arrange(Trouble trouble)
         QFile file(lock);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(garbage(300, 5));
+        file.close();
+        // Left by the user's own copy of the program, say one that crashed while saving.
+        QVERIFY(setOwner(lock, nobody));
         break;
     }
     case Trouble::RelativeConfigHome: {
