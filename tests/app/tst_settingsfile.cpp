@@ -40,7 +40,8 @@ enum class Trouble {
     LockIsDeviceLink,
     // A regular file of garbage, as a crash or a copy could leave one, made just now.
     LockIsGarbage,
-    // A line the INI format cannot read in the file beside the program.
+    // A line the INI format cannot read in the file beside the program, which is writable
+    // again while an older copy in the user's own folder hides it.
     ParseError,
     RelativeConfigHome,
     UserFolderReadOnly,
@@ -418,8 +419,20 @@ void TestSettingsFile::arrange(Trouble trouble)
 {
     const QString lock = iniPath() + QStringLiteral(".lock");
     switch (trouble) {
+    case Trouble::ParseError: {
+        // A copy in the user's own folder, left from a time the program's folder could not be
+        // written: it is read first, so the program reads the file beside it only to write it.
+        const QString folder = QFileInfo(m_userIni).path();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(setOwner(folder, nobody));
+        QFile file(m_userIni);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nColor=#ff0000\n");
+        file.close();
+        QVERIFY(setOwner(m_userIni, nobody));
+        break;
+    }
     case Trouble::None:
-    case Trouble::ParseError:
     case Trouble::AlmostFullDisk:
     case Trouble::BothDisksFull:
         // The disks are filled once the files are in place.
@@ -538,7 +551,7 @@ void TestSettingsFile::colourSurvivesPlacesThatCannotBeWritten_data()
         << 0644 << nobody << nobody << User::Nobody << Trouble::LockIsDeviceLink << false;
     // Nobody holds a lock that is not one; it is waited for only briefly.
     QTest::newRow("lock file of garbage") << 0644 << nobody << nobody << User::Nobody << Trouble::LockIsGarbage << true;
-    QTest::newRow("file the INI format cannot read")
+    QTest::newRow("file the INI format cannot read, hidden by the user's copy")
         << 0644 << nobody << nobody << User::Nobody << Trouble::ParseError << true;
     QTest::newRow("relative XDG_CONFIG_HOME")
         << 0 << root << root << User::Nobody << Trouble::RelativeConfigHome << false;
@@ -570,7 +583,7 @@ void TestSettingsFile::colourSurvivesPlacesThatCannotBeWritten()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("; kept by hand\n[General]\nColor=#ff0000\n");
         if (trouble == Trouble::ParseError)
-            file.write("a line without an equals sign\n");
+            file.write("[a section never closed\n");
         file.close();
         QVERIFY(setOwner(ini, fileOwner));
         QVERIFY(setMode(ini, mode_t(fileMode)));
