@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +44,7 @@ private slots:
     void initTestCase();
     void endsOnSignal_data();
     void endsOnSignal();
+    void signalWithNowhereToKeepColour();
     void brokenPipeIsIgnored();
     void endsOnSignalWhileWaitingForHost();
     void endsWithoutDisplay_data();
@@ -109,6 +111,39 @@ void TestSignals::endsOnSignal()
         QCOMPARE(fileContents(ini), QByteArray("[General]\nColor=#00ffff\n"));
     else
         QVERIFY2(!QFile::exists(ini), "saver mode wrote a settings file");
+}
+
+// Ended by a signal, nobody need be at the dialog: a colour that no place takes is reported
+// on stderr and in the exit status, and no message box waits for an answer.
+void TestSignals::signalWithNowhereToKeepColour()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = programIn(folder);
+    QVERIFY(!program.isEmpty());
+    // Neither place is a file that can be written, even for an administrator.
+    const QString ini = folder.filePath(QStringLiteral("Tarvelin.ini"));
+    QVERIFY(QDir().mkdir(ini));
+    const QString config = folder.filePath(QStringLiteral("config"));
+    const QString userIni = config + QStringLiteral("/Tarvelin/Tarvelin.ini");
+    QVERIFY(QDir().mkpath(config + QStringLiteral("/Tarvelin")));
+    QCOMPARE(::mkfifo(QFile::encodeName(userIni).constData(), 0644), 0);
+
+    QProcess process;
+    QProcessEnvironment environment = m_desktop->environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("/c")});
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->visibleWindows(process.processId()).isEmpty(), startBoundMs);
+
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QVERIFY2(process.waitForFinished(endBoundMs), "the program waited after the signal");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(errors.contains(QFile::encodeName(ini)) && errors.contains(QFile::encodeName(userIni)), errors.constData());
+    QVERIFY(QFileInfo(ini).isDir());
 }
 
 // A reader that went away from the other end of a pipe is no reason to end.
