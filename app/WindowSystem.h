@@ -12,4 +12,8 @@ namespace WindowSystem {
 // be reached. `argc` and `argv` are the program's own, which may name a display.
 std::string unreachable(int argc, char **argv);
 
+// Lets go of what `unreachable` held to look. Called once the toolkit has connected: an X
+// server whose last client leaves resets itself and would refuse the toolkit meanwhile.
+void release();
+
 } // namespace WindowSystem

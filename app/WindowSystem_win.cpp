@@ -6,3 +6,7 @@ std::string WindowSystem::unreachable(int, char **)
 {
     return std::string();
 }
+
+void WindowSystem::release()
+{
+}

@@ -31,6 +31,8 @@ bool usesX(int argc, char **argv)
     return !platform || !*platform || std::strncmp(platform, "xcb", 3) == 0;
 }
 
+Display *s_held = nullptr;
+
 } // namespace
 
 std::string WindowSystem::unreachable(int argc, char **argv)
@@ -40,9 +42,16 @@ std::string WindowSystem::unreachable(int argc, char **argv)
     const char *name = displayName(argc, argv);
     if (!name || !*name)
         return "no X display to show windows on: DISPLAY is not set";
-    Display *display = XOpenDisplay(name);
-    if (!display)
+    release();
+    s_held = XOpenDisplay(name);
+    if (!s_held)
         return std::string("cannot open the X display \"") + name + "\"";
-    XCloseDisplay(display);
     return std::string();
+}
+
+void WindowSystem::release()
+{
+    if (s_held)
+        XCloseDisplay(s_held);
+    s_held = nullptr;
 }

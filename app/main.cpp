@@ -66,6 +66,7 @@ int main(int argc, char *argv[])
         return noWindowSystemExitCode;
     }
     QApplication application(argc, argv);
+    WindowSystem::release();
     // The saver counts pointer moves. Merged into one while a slow frame is drawn, a flick of
     // the mouse would count as a single move and leave the saver running. The platform
     // plugin turns merging on as the application starts, so this must come after it.
