@@ -25,13 +25,8 @@ void setParent(std::uintptr_t child, Handle host);
 // The size of the host's client area in native pixels, or nothing when it cannot be read.
 std::optional<Size> clientSize(Handle host);
 
-// Whether `host` names an existing window that can be drawn in. Never fails, however
-// gone the window is.
+// Whether `host` (the host's window, or one of ours) names an existing window that can be
+// drawn in. Never fails, however gone the window is.
 bool exists(Handle host);
-
-// Whether our native window `child` is still a child of `host`. The host's id may name
-// another window at once after the host is gone; ours went with the host, so this does
-// not mistake the newcomer for it.
-bool holds(Handle host, std::uintptr_t child);
 
 } // namespace HostWindow

@@ -45,11 +45,3 @@ bool HostWindow::exists(Handle host)
 {
     return ::IsWindow(toHwnd(host)) != FALSE;
 }
-
-bool HostWindow::holds(Handle host, std::uintptr_t child)
-{
-    // Destroying a window destroys its children: ours is gone with the host, whatever
-    // window the host's handle names by now.
-    const HWND window = reinterpret_cast<HWND>(child);
-    return ::IsWindow(window) && ::GetParent(window) == toHwnd(host);
-}

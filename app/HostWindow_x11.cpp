@@ -121,19 +121,3 @@ bool HostWindow::exists(Handle host)
 {
     return attributes(host).has_value();
 }
-
-bool HostWindow::holds(Handle host, std::uintptr_t child)
-{
-    Display *display = connection();
-    if (!display || !plausibleId(host))
-        return false;
-    ErrorTrap trap(display);
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    const Status status = XQueryTree(display, static_cast<Window>(child), &root, &parent, &children, &count);
-    if (children)
-        XFree(children);
-    return status != 0 && trap.succeeded() && parent == static_cast<Window>(host);
-}

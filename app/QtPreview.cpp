@@ -31,6 +31,7 @@ bool QtPreview::attachToHost()
     if (!HostWindow::exists(m_hostWindow))
         return false;
     HostWindow::setParent(native, m_hostWindow);
+    m_native = native;
     move(0, 0);
     followHostSize();
     return true;
@@ -100,10 +101,11 @@ void QtPreview::showEvent(QShowEvent *event)
 
 void QtPreview::checkHost()
 {
-    // Our window goes with the host's; asking after the host's id alone would keep us
-    // drawing, unseen, in whatever window takes that id next.
-    if (!HostWindow::holds(m_hostWindow, winId())) {
-        m_hostCheck.stop();
+    // Our window goes with the host's, and its id stays ours: asking after the host's id
+    // alone would keep us drawing, unseen, in whatever window takes that id next. The check
+    // keeps running after asking to quit: a quit asked for while a nested event loop is
+    // ending would otherwise be the last word.
+    if (!HostWindow::exists(m_hostWindow) || !HostWindow::exists(HostWindow::Handle(m_native))) {
         QCoreApplication::quit();
         return;
     }

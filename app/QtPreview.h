@@ -40,6 +40,8 @@ private:
 
     const HostWindow::Handle m_hostWindow;
     bool m_attached = false;
+    // Our native window as it moved into the host; the toolkit's may be gone with the host.
+    WId m_native = 0;
     QBasicTimer m_hostWait;
     QElapsedTimer m_waited;
     // Asking the window system about the host costs round trips: a few times a second is
