@@ -25,7 +25,8 @@ void setParent(std::uintptr_t child, Handle host);
 // The size of the host's client area in native pixels, or nothing when it cannot be read.
 std::optional<Size> clientSize(Handle host);
 
-// Whether `host` names an existing window. Never fails, however gone the window is.
+// Whether `host` (the host's window, or one of ours) names an existing window that can be
+// drawn in. Never fails, however gone the window is.
 bool exists(Handle host);
 
 } // namespace HostWindow

@@ -91,6 +91,9 @@ std::optional<XWindowAttributes> attributes(HostWindow::Handle host)
     const Status status = XGetWindowAttributes(display, static_cast<Window>(host), &result);
     if (status == 0 || !trap.succeeded())
         return std::nullopt;
+    // An input-only window shows nothing, and a window of ours inside it would not either.
+    if (result.c_class == InputOnly)
+        return std::nullopt;
     return result;
 }
 

@@ -1,17 +1,15 @@
 #include "QtPreview.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QShowEvent>
-#include <QThread>
 #include <QTimerEvent>
 #include <QTimer>
 #include <QtMath>
 
 namespace {
 
-constexpr int hostPollMs = 500;
-constexpr int hostCheckIntervalMs = 1000;
+constexpr int hostPollMs = 100;
+constexpr int hostCheckIntervalMs = 250;
 
 } // namespace
 
@@ -33,34 +31,56 @@ bool QtPreview::attachToHost()
     if (!HostWindow::exists(m_hostWindow))
         return false;
     HostWindow::setParent(native, m_hostWindow);
+    m_native = native;
     move(0, 0);
-    // Without a readable client size the view keeps its own size hint.
-    const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
-    if (client) {
-        // The host measures in native pixels, the widget in logical ones; rounding up
-        // leaves no strip of the host uncovered.
-        const qreal ratio = devicePixelRatioF();
-        resize(qCeil(client->width / ratio), qCeil(client->height / ratio));
-    }
+    followHostSize();
     return true;
 }
 
-bool QtPreview::waitForHost() const
+void QtPreview::followHostSize()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!HostWindow::exists(m_hostWindow)) {
-        if (waited.elapsed() >= hostWaitMs)
-            return false;
-        QThread::msleep(hostPollMs);
+    // Without a readable client size the view keeps the size it has.
+    const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
+    if (!client)
+        return;
+    // The host measures in native pixels, the widget in logical ones; rounding up
+    // leaves no strip of the host uncovered.
+    const qreal ratio = devicePixelRatioF();
+    const QRect wanted(0, 0, qCeil(client->width / ratio), qCeil(client->height / ratio));
+    // The position is given again with the size: the toolkit takes a top-level window's
+    // place from the screen, and would send that back as our place inside the host.
+    if (wanted.size() != size())
+        setGeometry(wanted);
+}
+
+void QtPreview::showInHost()
+{
+    if (m_attached) {
+        show();
+        return;
     }
-    return true;
+    m_waited.start();
+    m_hostWait.start(hostPollMs, this);
+}
+
+void QtPreview::lookForHost()
+{
+    // The host's window may come at any moment after ours was made.
+    m_attached = attachToHost();
+    if (m_attached) {
+        m_hostWait.stop();
+        show();
+    } else if (m_waited.elapsed() >= hostWaitMs) {
+        // Nobody is there to look at the picture.
+        m_hostWait.stop();
+        QCoreApplication::quit();
+    }
 }
 
 void QtPreview::leaveUnseen()
 {
-    // The window is about to be mapped and the event loop is not running yet: stay off
-    // the screen and quit as soon as the loop starts.
+    // The window is about to be mapped: stay off the screen and quit as soon as the event
+    // loop runs.
     setAttribute(Qt::WA_DontShowOnScreen);
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
@@ -68,25 +88,38 @@ void QtPreview::leaveUnseen()
 void QtPreview::showEvent(QShowEvent *event)
 {
     QtSnake::showEvent(event);
-    // The host's window may come at any moment after ours was made, before showing as
-    // well as while we wait here; whenever it came, we have not moved in yet.
+    // Shown directly rather than through showInHost: the host may have come since the
+    // window was made, but it is not waited for.
     if (!m_attached)
-        m_attached = waitForHost() && attachToHost();
+        m_attached = attachToHost();
     if (!m_attached) {
-        // Nobody is there to look at the picture.
         leaveUnseen();
         return;
     }
     m_hostCheck.start(hostCheckIntervalMs, Qt::CoarseTimer, this);
 }
 
+void QtPreview::checkHost()
+{
+    // Our window goes with the host's, and its id stays ours: asking after the host's id
+    // alone would keep us drawing, unseen, in whatever window takes that id next. The check
+    // keeps running after asking to quit: a quit asked for while a nested event loop is
+    // ending would otherwise be the last word.
+    if (!HostWindow::exists(m_hostWindow) || !HostWindow::exists(HostWindow::Handle(m_native))) {
+        QCoreApplication::quit();
+        return;
+    }
+    // Hosts such as XScreenSaver's settings window resize their preview pane.
+    followHostSize();
+}
+
 void QtPreview::timerEvent(QTimerEvent *event)
 {
     // The view's repaint ticks are not a reason to look for the host.
-    if (event->timerId() != m_hostCheck.timerId()) {
+    if (event->timerId() == m_hostCheck.timerId())
+        checkHost();
+    else if (event->timerId() == m_hostWait.timerId())
+        lookForHost();
+    else
         QtSnake::timerEvent(event);
-        return;
-    }
-    if (!HostWindow::exists(m_hostWindow))
-        QCoreApplication::quit();
 }

@@ -4,10 +4,11 @@
 #include "QtSnake.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 
 // The live picture inside the screen-saver host's preview window: a frameless child
-// of the host's window, as large as its client area; ends the program once the host
-// window is gone. It takes no input.
+// of the host's window, as large as its client area and following its size; ends the
+// program once the host window is gone. It takes no input.
 class QtPreview : public QtSnake
 {
     Q_OBJECT
@@ -17,8 +18,13 @@ public:
     ~QtPreview() override;
 
     // The host's window exists before it starts us, so a handle that names nothing for
-    // this long never will; showing waits no longer than this for it.
+    // this long never will; the preview waits no longer than this for it.
     static constexpr int hostWaitMs = 5000;
+
+    // Shows the preview in its host, once the host's window exists; quits the application,
+    // without showing anything, when it has not come within hostWaitMs. The wait runs in
+    // the event loop, so a request to stop is answered meanwhile.
+    void showInHost();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -27,11 +33,18 @@ protected:
 private:
     // Moves into the host's window and takes its size; false while there is no host.
     bool attachToHost();
-    bool waitForHost() const;
+    void followHostSize();
     void leaveUnseen();
+    void lookForHost();
+    void checkHost();
 
     const HostWindow::Handle m_hostWindow;
     bool m_attached = false;
-    // Asking the window system about the host costs round trips: once a second is enough.
+    // Our native window as it moved into the host; the toolkit's may be gone with the host.
+    WId m_native = 0;
+    QBasicTimer m_hostWait;
+    QElapsedTimer m_waited;
+    // Asking the window system about the host costs round trips: a few times a second is
+    // enough to follow its size and to notice it has gone.
     QBasicTimer m_hostCheck;
 };

@@ -6,8 +6,8 @@
 class QSocketNotifier;
 
 // Hosts such as XScreenSaver stop their programs with SIGTERM; while an object of this
-// class lives, SIGTERM, SIGINT and SIGHUP quit the event loop instead of killing the
-// process, so windows are destroyed and the exit code is 0. Meant to exist once per process.
+// class lives, SIGTERM, SIGINT, SIGHUP, SIGUSR1 and SIGUSR2 quit the event loop instead of
+// killing the process, so windows are destroyed; SIGPIPE is ignored. Meant to exist once per process.
 class QuitOnTerminate : public QObject
 {
     Q_OBJECT
@@ -15,6 +15,9 @@ class QuitOnTerminate : public QObject
 public:
     explicit QuitOnTerminate(QObject *parent = nullptr);
     ~QuitOnTerminate() override;
+
+    // Whether a signal has asked the program to stop: nobody may be at the screen then.
+    bool received() const;
 
 private:
     QScopedPointer<QSocketNotifier> m_notifier;

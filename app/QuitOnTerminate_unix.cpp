@@ -14,12 +14,16 @@ namespace {
 int s_signalPipe[2] = {-1, -1};
 
 // SIGHUP comes when the terminal closes or the user logs out; it ends us as cleanly as
-// the others, so a colour chosen in the dialog is still stored. SIGQUIT keeps its
-// default, the way to get a core dump.
-constexpr int quittingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// the others, so a colour chosen in the dialog is still stored. SIGUSR1 and SIGUSR2 mean
+// nothing to the program, and their default would kill it with the colour unsaved; they
+// end it cleanly too. SIGQUIT keeps its default, the way to get a core dump.
+constexpr int quittingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2};
+
+volatile sig_atomic_t s_received = 0;
 
 void onSignal(int)
 {
+    s_received = 1;
     const char byte = 1;
     const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
     static_cast<void>(written); // A full pipe already holds a quit request.
@@ -62,6 +66,17 @@ QuitOnTerminate::QuitOnTerminate(QObject *parent)
     action.sa_flags = SA_RESTART;
     for (const int signal : quittingSignals)
         ::sigaction(signal, &action, nullptr);
+    // A reader that went away (the other end of a pipe on stderr) must not kill the
+    // program with the colour unsaved: the write fails instead, and nothing depends on it.
+    ::signal(SIGPIPE, SIG_IGN);
+    // The handlers come after the application has connected to the display, some 100 to
+    // 300 ms after the start. A signal before then ends the process as by default, which
+    // loses nothing: no window is up and no colour has been chosen yet.
+}
+
+bool QuitOnTerminate::received() const
+{
+    return s_received != 0;
 }
 
 QuitOnTerminate::~QuitOnTerminate()

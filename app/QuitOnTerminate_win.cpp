@@ -10,3 +10,8 @@ QuitOnTerminate::QuitOnTerminate(QObject *parent)
 }
 
 QuitOnTerminate::~QuitOnTerminate() = default;
+
+bool QuitOnTerminate::received() const
+{
+    return false;
+}

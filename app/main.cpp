@@ -6,10 +6,17 @@
 #include "QuitOnTerminate.h"
 #include "SaverWindows.h"
 #include "ScreenSaverMode.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
+
+constexpr int noWindowSystemExitCode = 1;
+constexpr int colourNotKeptExitCode = 2;
 
 int runSaver()
 {
@@ -25,7 +32,7 @@ int runPreview(const QString &handleText)
     QtPreview preview(handleText);
     PowerGovernor governor;
     governor.addView(&preview);
-    preview.show();
+    preview.showInHost();
     return QApplication::exec();
 }
 
@@ -39,20 +46,33 @@ HostWindow::Handle configurationOwner(const QStringList &arguments)
     return first.mid(3).toLongLong(nullptr, 10);
 }
 
-int runConfiguration(const QStringList &arguments)
+int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOnTerminate)
 {
-    // The dialog stores the colour filter when it is destroyed, at the end of this scope.
     QtSettings settings;
     const NativeOwner owner(&settings, configurationOwner(arguments));
     settings.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Ended by a signal, nobody need be at the screen to close a message box: a session
+    // that logs out must not wait for one.
+    const QtSettings::Audience audience =
+        quitOnTerminate.received() ? QtSettings::Audience::NoOne : QtSettings::Audience::User;
+    if (!settings.keepSettings(audience))
+        return colourNotKeptExitCode;
+    return code;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const std::string unreachable = WindowSystem::unreachable(argc, argv);
+    if (!unreachable.empty()) {
+        const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QString();
+        std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), unreachable.c_str());
+        return noWindowSystemExitCode;
+    }
     QApplication application(argc, argv);
+    WindowSystem::release();
     // The saver counts pointer moves. Merged into one while a slow frame is drawn, a flick of
     // the mouse would count as a single move and leave the saver running. The platform
     // plugin turns merging on as the application starts, so this must come after it.
@@ -68,5 +88,5 @@ int main(int argc, char *argv[])
     case ScreenSaverMode::Configuration:
         break;
     }
-    return runConfiguration(arguments);
+    return runConfiguration(arguments, quitOnTerminate);
 }

@@ -1,6 +1,7 @@
 #include "QtPushButtonColor.h"
 
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QPainter>
 
 QtPushButtonColor::QtPushButtonColor(const QColor &color, QWidget *parent)
@@ -32,8 +33,27 @@ void QtPushButtonColor::paintEvent(QPaintEvent *event)
 void QtPushButtonColor::mousePressEvent(QMouseEvent *event)
 {
     QPushButton::mousePressEvent(event);
-
     // Any mouse button opens the dialog, on the press rather than the click.
+    chooseColor();
+}
+
+void QtPushButtonColor::keyPressEvent(QKeyEvent *event)
+{
+    // The keys that press any button open the dialog too, on the press as the mouse does;
+    // the press does not reach the button, so its release clicks nothing afterwards.
+    const int key = event->key();
+    const bool pressesButton = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!pressesButton || event->modifiers() & ~Qt::KeypadModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        chooseColor();
+}
+
+void QtPushButtonColor::chooseColor()
+{
     QColorDialog dialog(m_color, this);
     dialog.adjustSize();
     if (dialog.exec() != QDialog::Accepted)

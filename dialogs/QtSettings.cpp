@@ -5,6 +5,8 @@
 #include "QtSnake.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,7 +90,36 @@ QtSettings::QtSettings(QWidget *parent)
 
 QtSettings::~QtSettings()
 {
-    m_snake->saveSettings();
+    if (!m_kept)
+        m_snake->saveSettings();
+}
+
+bool QtSettings::keepSettings(Audience audience)
+{
+    m_kept = true;
+    if (m_snake->saveSettings())
+        return true;
+    QStringList places = m_snake->settingsPlaces();
+    for (QString &place : places)
+        place = QDir::toNativeSeparators(place);
+    const QString tried = places.size() > 1
+        ? QStringLiteral("neither %1 nor %2 could be written").arg(places.at(0), places.at(1))
+        : QStringLiteral("%1 could not be written").arg(places.value(0));
+    qCritical("%s: the color filter you chose was not kept: %s",
+              qPrintable(QCoreApplication::applicationName()), qPrintable(tried));
+    if (audience == Audience::User)
+        QMessageBox::warning(nullptr, QCoreApplication::applicationName(), unkeptMessage());
+    return false;
+}
+
+QString QtSettings::unkeptMessage() const
+{
+    QStringList places = m_snake->settingsPlaces();
+    for (QString &place : places)
+        place = QDir::toNativeSeparators(place);
+    return tr("The color filter you chose was not kept: none of these files could be written.") + QLatin1String("\n\n")
+        + places.join(QLatin1Char('\n')) + QLatin1String("\n\n")
+        + tr("Make one of them writable, or free some disk space, and choose the color again.");
 }
 
 QDate QtSettings::buildDate()

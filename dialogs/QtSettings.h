@@ -6,9 +6,9 @@
 class QtSnake;
 
 // Configuration mode: build and system information, a live preview and the
-// colour filter's swatch. The filter is stored when the dialog is destroyed, by the
-// preview (QtSnake::saveSettings); the file itself, where it lies and what it holds,
-// is render/SettingsFile's business.
+// colour filter's swatch. The filter is stored when the dialog has closed (keepSettings),
+// or at the latest when it is destroyed, by the preview (QtSnake::saveSettings); the file
+// itself, where it lies and what it holds, is render/SettingsFile's business.
 class QtSettings : public QDialog
 {
     Q_OBJECT
@@ -16,6 +16,13 @@ class QtSettings : public QDialog
 public:
     explicit QtSettings(QWidget *parent = nullptr);
     ~QtSettings() override;
+
+    enum class Audience { User, NoOne };
+    // Stores the colour filter. When no place would take it, says so on stderr and, with
+    // the user at the screen, in a message box naming the places tried; false then.
+    bool keepSettings(Audience audience);
+    // What the user is told when the colour could not be kept.
+    QString unkeptMessage() const;
 
     // The date this program was compiled, from the compiler's own date text.
     static QDate buildDate();
@@ -27,4 +34,5 @@ public:
 
 private:
     QtSnake *m_snake = nullptr;
+    bool m_kept = false;
 };

@@ -3,9 +3,11 @@
 #include "QvFrameScaler.h"
 #include "QvGeometryRectangle.h"
 #include "QvTileCoverage.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
@@ -99,14 +101,22 @@ void QtSnake::loadSettings()
     m_color = QColor(m_settings.text(colorKey));
 }
 
-void QtSnake::saveSettings()
+bool QtSnake::saveSettings()
 {
     // Writing drops a file's comments and respells its colour (red becomes #ff0000), so
     // a file is rewritten only for another colour. An invalid colour is written as #000000.
     const QColor stored(m_settings.text(colorKey));
     if (m_settings.found() && stored.isValid() == m_color.isValid() && stored.name() == m_color.name())
-        return;
-    m_settings.store(colorKey, m_color.name());
+        return true;
+    return m_settings.store(colorKey, m_color.name());
+}
+
+QStringList QtSnake::settingsPlaces() const
+{
+    QStringList places = {m_settings.besideProgramPath()};
+    if (!m_settings.perUserPath().isEmpty())
+        places.append(m_settings.perUserPath());
+    return places;
 }
 
 QSize QtSnake::minimumSizeHint() const
@@ -202,9 +212,19 @@ void QtSnake::initShaders()
         return;
 
     // The log file is the only trace of a failed build; the view keeps running without the scene.
-    QFile log(m_logPath);
-    if (log.open(QIODevice::WriteOnly))
-        log.write(m_program->log().toUtf8());
+    writeLog(m_program->log().toUtf8());
+}
+
+void QtSnake::writeLog(const QByteArray &log) const
+{
+    // Only a plain file of that name is replaced, never one a link points to, and nothing
+    // else is ever opened: a named pipe would stop the program before its window shows.
+    const QFileInfo place(m_logPath);
+    const bool plainFile = place.isFile() && !place.isSymLink();
+    if ((plainFile || WholeFile::isVacant(m_logPath)) && WholeFile::replace(m_logPath, log))
+        return;
+    qWarning("%s could not be written; the shader build log follows.\n%s",
+             qPrintable(QDir::toNativeSeparators(m_logPath)), log.constData());
 }
 
 void QtSnake::resizeGL(int width, int height)

@@ -10,6 +10,7 @@
 #include <QOpenGLWidget>
 #include <QScopedPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,7 +31,10 @@ public:
 
     QColor color() const;
     void setColor(const QColor &color);
-    void saveSettings();
+    // False when the colour filter could be written to none of its places.
+    bool saveSettings();
+    // Where the colour filter is kept: beside the program, then the user's own file.
+    QStringList settingsPlaces() const;
 
     // Pins the scene to one instant, for tools and tests that need a repeatable frame;
     // such frames are always drawn at the window's full size.
@@ -68,6 +72,7 @@ protected:
 private:
     void loadSettings();
     void initShaders();
+    void writeLog(const QByteArray &log) const;
     // Frees every GL object while its context is still current: the context goes when the
     // view moves to another window, and initializeGL follows in a new one.
     void cleanup();

@@ -1,8 +1,12 @@
 #include "SettingsFile.h"
 
+#include "WholeFile.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -19,26 +23,56 @@ const SettingsFile::Setting *find(const char *key)
     return nullptr;
 }
 
-// Only a regular file, or a link to one, holds settings: opening a named pipe waits for
-// a writer that never comes, and saving over a link to a device node would replace the
-// device with a file. Looking is enough to tell; nothing else is ever opened.
 bool isRegularFile(const QString &path)
 {
-    return QFileInfo(path).isFile();
+    return WholeFile::isRegularFile(path);
 }
 
-// Nothing at all there, not even a dangling link that a new file would be made through.
 bool isVacant(const QString &path)
 {
-    const QFileInfo info(path);
-    return !info.exists() && !info.isSymLink();
+    return WholeFile::isVacant(path);
+}
+
+// A place the file may be written to: nothing there yet, or a regular file.
+bool isWritablePlace(const QString &path)
+{
+    return isVacant(path) || isRegularFile(path);
+}
+
+// Another copy of the program that is saving at this moment holds the lock for a few
+// milliseconds; a lock much older than that was left by one that died, or is no lock at
+// all, and a wait for it must end.
+constexpr int staleLockMs = 2000;
+constexpr int lockWaitMs = 3000;
+
+// A value as the INI format reads it back: plain when it holds nothing the format treats
+// specially, otherwise in quotes with quotes and backslashes escaped.
+QByteArray iniValue(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    bool plain = !bytes.isEmpty() && bytes.front() != ' ' && bytes.back() != ' ';
+    for (const char c : bytes)
+        plain = plain && c >= 0x20 && c < 0x7f && !QByteArray("\\\";,=").contains(c);
+    if (plain)
+        return bytes;
+    QByteArray quoted = "\"";
+    for (const char c : bytes) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
 }
 
 // Empty when the system names no configuration folder; the file then has no second place.
 QString perUserFile()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return folder.isEmpty() ? QString() : folder + QLatin1String(fileName);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    // Only a relative XDG_CONFIG_HOME gives a relative folder, and the XDG rule is to
+    // ignore such a value: it would put the file wherever the program was started from.
+    if (!folder.isEmpty() && QDir::isRelativePath(folder))
+        folder = QDir::homePath() + QStringLiteral("/.config/") + QCoreApplication::applicationName();
+    return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QLatin1String(fileName));
 }
 
 bool samePlace(const QString &a, const QString &b)
@@ -94,39 +128,57 @@ bool SettingsFile::store(const char *key, const QString &text)
     if (!find(key))
         return false;
 
+    QHash<QString, QString> texts = m_texts;
+    texts.insert(QLatin1String(key), text);
+    const QByteArray contents = fileContents(texts);
+
     QString place;
-    if (isVacant(m_besideProgram) || isRegularFile(m_besideProgram)) {
-        if (write(m_besideProgram, key, text))
-            place = m_besideProgram;
-    }
-    if (place.isEmpty() && !m_perUser.isEmpty() && (isVacant(m_perUser) || isRegularFile(m_perUser))) {
-        if (write(m_perUser, key, text))
-            place = m_perUser;
-    }
+    if (write(m_besideProgram, contents))
+        place = m_besideProgram;
+    else if (!m_perUser.isEmpty() && write(m_perUser, contents))
+        place = m_perUser;
     if (place.isEmpty())
         return false;
 
     // A file of the user's own left from an earlier save would hide this one from now on.
     if (samePlace(place, m_besideProgram) && !m_perUser.isEmpty() && !samePlace(m_perUser, m_besideProgram)
         && isRegularFile(m_perUser) && !QFile::remove(m_perUser))
-        write(m_perUser, key, text);
+        write(m_perUser, contents);
 
-    m_texts.insert(QLatin1String(key), text);
+    m_texts = texts;
     m_readFrom = place;
     return true;
 }
 
-// Writes the setting, and with it the others the file read held when this is another
-// file, so that moving to a new place loses none of them.
-bool SettingsFile::write(const QString &path, const char *key, const QString &text) const
+// The file holds the settings of the table and nothing else; one the program wrote reads
+// back the same however the file it replaces was spelt, and whatever was wrong with it.
+QByteArray SettingsFile::fileContents(const QHash<QString, QString> &texts)
 {
-    QSettings file(path, QSettings::IniFormat);
-    if (found() && !samePlace(path, m_readFrom)) {
-        for (auto kept = m_texts.cbegin(); kept != m_texts.cend(); ++kept)
-            file.setValue(kept.key(), kept.value());
+    QByteArray contents = "[General]\n";
+    for (const Setting &setting : settings) {
+        const auto text = texts.constFind(QLatin1String(setting.key));
+        if (text != texts.cend())
+            contents += QByteArray(setting.key) + '=' + iniValue(*text) + '\n';
     }
-    file.setValue(QLatin1String(key), text);
-    // A folder that refuses the lock file or the new file, or a read-only file, shows here.
-    file.sync();
-    return file.status() == QSettings::NoError;
+    return contents;
+}
+
+// Writes the whole file, or leaves what was there as it was. Neither the file's place nor
+// the lock file's beside it may be anything but a regular file or nothing, and the lock
+// is waited for only so long: the program must end however the folder looks.
+bool SettingsFile::write(const QString &path, const QByteArray &contents)
+{
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (!isWritablePlace(path) || !isWritablePlace(lockPath))
+        return false;
+    // The user's own folder may not exist yet; one that cannot be made is no place.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    // The same lock the toolkit's settings take, so two copies of the program saving at
+    // once do not mix their files.
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(staleLockMs);
+    if (!lock.tryLock(lockWaitMs))
+        return false;
+    return WholeFile::replace(path, contents);
 }

@@ -7,6 +7,9 @@
 // are worth without a file. The file beside the program is the place of record wherever
 // it can be written; where it cannot (a read-only folder or file), the file in the
 // user's own configuration folder takes the settings, and is read first from then on.
+// A file is written whole or not at all, under the same lock file the toolkit's settings
+// use; a place whose file or lock file is anything but a regular file counts as one that
+// cannot be written.
 class SettingsFile
 {
 public:
@@ -37,11 +40,13 @@ public:
     // The text of a setting of the table, as read or last stored.
     QString text(const char *key) const;
     // Stores a setting of the table, beside the program where that file can be written,
-    // otherwise in the user's own. False when neither could be written.
+    // otherwise in the user's own. False when neither could be written; the files are then
+    // as they were.
     bool store(const char *key, const QString &text);
 
 private:
-    bool write(const QString &path, const char *key, const QString &text) const;
+    static QByteArray fileContents(const QHash<QString, QString> &texts);
+    static bool write(const QString &path, const QByteArray &contents);
 
     QString m_besideProgram;
     QString m_perUser;

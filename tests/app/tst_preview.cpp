@@ -102,7 +102,7 @@ int runCommand(const QString &program, const QStringList &arguments, const QProc
 
 } // namespace
 
-enum class HandleCase { Text, NoArgument, DestroyedWindow, Beyond32Bits };
+enum class HandleCase { Text, NoArgument, DestroyedWindow, Beyond32Bits, InputOnly };
 Q_DECLARE_METATYPE(HandleCase)
 
 class TestPreview : public QObject
@@ -116,6 +116,7 @@ private slots:
     void inputDoesNotEndPreview();
     void endsWithoutHost_data();
     void endsWithoutHost();
+    void endsWhenHostIdIsReused();
     void endsCleanlyOnSignal_data();
     void endsCleanlyOnSignal();
     void runsUnderXScreenSaver();
@@ -263,15 +264,13 @@ void TestPreview::drawsInsideHost()
     TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
                       QStringLiteral("the scene in its moved host; ") + fault);
 
-    // The size was taken once: a larger host shows its own background beside the picture.
-    x.resize(host, QSize(240, 180));
-    QElapsedTimer watched;
-    watched.start();
-    while (watched.elapsed() < 1000) {
-        QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostGeometry.size()));
-        QTest::qWait(50);
+    // The picture follows its host's size, as a settings window's preview pane changes:
+    // none of the host's own background shows beside it.
+    for (const QSize &size : {QSize(320, 240), QSize(120, 90)}) {
+        x.resize(host, size);
+        QTRY_COMPARE_WITH_TIMEOUT(x.geometry(view).rect, QRect(QPoint(0, 0), size), hostGoneBoundMs);
+        QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
     }
-    QCOMPARE(x.grab(host).pixel(200, 150) & 0xffffff, hostBackground);
 
     endWithHost(x, host, process);
 }
@@ -323,6 +322,8 @@ void TestPreview::endsWithoutHost_data()
     QTest::newRow("destroyed window") << HandleCase::DestroyedWindow << QString();
     // X sends window ids as 32 bits; this number would be cut down to the live host's id.
     QTest::newRow("live host's id plus 2^32") << HandleCase::Beyond32Bits << QString();
+    // It takes input but shows nothing, and cannot hold a window that does.
+    QTest::newRow("input-only window") << HandleCase::InputOnly << QString();
 }
 
 void TestPreview::endsWithoutHost()
@@ -351,6 +352,12 @@ void TestPreview::endsWithoutHost()
     case HandleCase::Beyond32Bits:
         arguments << QString::number((Q_INT64_C(1) << 32) + host);
         break;
+    case HandleCase::InputOnly: {
+        const xcb_window_t inputOnly = x.newId();
+        x.createInputOnlyWindow(inputOnly, hostGeometry);
+        arguments << QString::number(inputOnly);
+        break;
+    }
     }
 
     QProcess process;
@@ -369,6 +376,28 @@ void TestPreview::endsWithoutHost()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(x.children(host).isEmpty());
+}
+
+// A host's id may name a new window at once after the host is gone; the preview's window
+// went with the host, and the program ends as if the id named nothing.
+void TestPreview::endsWhenHostIdIsReused()
+{
+    XServer &x = *m_x;
+    QProcess process;
+    xcb_window_t view = XCB_NONE;
+    const xcb_window_t host = startInNewHost(process, &view);
+    if (QTest::currentTestFailed())
+        return;
+
+    QElapsedTimer clock;
+    clock.start();
+    x.destroy(host);
+    x.createWindow(host, hostGeometry, hostBackground);
+    const bool ended = process.waitForFinished(hostGoneBoundMs);
+    x.destroy(host);
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after the host went").arg(clock.elapsed())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
 }
 
 void TestPreview::endsCleanlyOnSignal_data()

@@ -11,12 +11,15 @@ Q_DECLARE_METATYPE(Input)
 
 namespace {
 
-void moveMouse(QtMain &window, int times)
+// Moves one pixel at a time, `apartMs` apart in the input events' own clock, which starts
+// at `startMs`; by default all at one instant, as a burst that the toolkit delivers at once.
+void moveMouse(QtMain &window, int times, unsigned long apartMs = 0, unsigned long startMs = 0)
 {
     for (int i = 0; i < times; ++i) {
         const QPointF position(5 + i, 5);
         QMouseEvent move(QEvent::MouseMove, position, window.mapToGlobal(position.toPoint()),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        move.setTimestamp(startMs + i * apartMs);
         QApplication::sendEvent(&window, &move);
     }
 }
@@ -88,6 +91,21 @@ void TestQtMain::input_data()
     QTest::newRow("middle button") << press(Qt::MiddleButton) << true;
     QTest::newRow("eleven moves") << Input([](QtMain &w) { moveMouse(w, 11); }) << false;
     QTest::newRow("twelfth move") << Input([](QtMain &w) { moveMouse(w, 12); }) << true;
+    // A mouse moved by hand, or by xdotool every 40 ms, reports a move every few ms.
+    QTest::newRow("twelve moves 40 ms apart") << Input([](QtMain &w) { moveMouse(w, 12, 40); }) << true;
+    QTest::newRow("twelve moves 700 ms apart") << Input([](QtMain &w) { moveMouse(w, 12, 700); }) << true;
+    // A jittery mouse or a nudged desk: bumps now and then never add up.
+    QTest::newRow("twelve moves a second apart") << Input([](QtMain &w) { moveMouse(w, 12, 1000); }) << false;
+    QTest::newRow("a hundred moves a second apart") << Input([](QtMain &w) { moveMouse(w, 100, 1000); }) << false;
+    QTest::newRow("eleven moves, a pause, eleven more") << Input([](QtMain &w) {
+        moveMouse(w, 11, 10);
+        moveMouse(w, 11, 10, 2000);
+    }) << false;
+    // The window system's clock of input events has 32 bits and wraps after 49.7 days.
+    QTest::newRow("moves across the input clock's wrap") << Input([](QtMain &w) {
+        moveMouse(w, 6, 20, 0xffffffffUL - 60);
+        moveMouse(w, 6, 20, 60);
+    }) << true;
     QTest::newRow("wheel") << Input(turnWheel) << false;
     QTest::newRow("S") << keyPress(Qt::Key_S) << false;
     QTest::newRow("Shift+S") << keyPress(Qt::Key_S, Qt::ShiftModifier) << false;
@@ -117,7 +135,7 @@ void TestQtMain::movesAreCountedPerWindow()
     showSmall(second);
     QVERIFY(!quitsOn(first, [](QtMain &w) { moveMouse(w, 11); }));
     QVERIFY(!quitsOn(second, [](QtMain &w) { moveMouse(w, 11); }));
-    // The count is never reset: one more move at any later time ends the saver.
+    // Moves in one burst add up however they are split: one more ends the saver.
     QVERIFY(quitsOn(first, [](QtMain &w) { moveMouse(w, 1); }));
 }
 

@@ -54,17 +54,24 @@ void TestQtPreview::onlyItsOwnTimerChecksTheHost()
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
     QCOMPARE(x.parent(xcb_window_t(preview.winId())), host);
 
-    x.destroy(host);
-    // Ticks of another timer of the widget, as its repaint timer gives them.
+    // Ticks of another timer of the widget, as its repaint timer gives them. The host goes
+    // and the ticks come in one step of the event loop, so the real host check, which may
+    // run at any time before, always finds the host there; a quit asked for by a tick ends
+    // this loop at once.
     const int otherTimer = preview.startTimer(3600000);
-    QTimer::singleShot(0, &preview, [&preview, otherTimer] {
+    QEventLoop loop;
+    bool quitAsked = false;
+    QTimer::singleShot(0, &preview, [&] {
+        x.destroy(host);
         for (int tick = 0; tick < 40; ++tick) {
             QTimerEvent event(otherTimer);
             QCoreApplication::sendEvent(&preview, &event);
         }
-        QTimer::singleShot(0, &preview, [] { QCoreApplication::exit(1); });
+        quitAsked = !loop.isRunning();
+        loop.exit();
     });
-    QVERIFY2(QCoreApplication::exec() != 0, "a timer other than the host check looked for the host");
+    loop.exec();
+    QVERIFY2(!quitAsked, "a timer other than the host check looked for the host");
 
     QVERIFY2(quitsWithin(hostCheckBoundMs), "the host check did not notice the host had gone");
 }

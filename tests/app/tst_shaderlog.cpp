@@ -9,6 +9,8 @@
 #include <QOpenGLShaderProgram>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const int boundMs = bounds::programMs;
@@ -29,6 +31,8 @@ private slots:
     void initTestCase();
     void init();
     void failedBuildWritesItsLogAndRuns();
+    void logPlaceThatIsNoPlainFile_data();
+    void logPlaceThatIsNoPlainFile();
     void laterGoodRunKeepsTheLog();
 
 private:
@@ -99,6 +103,48 @@ void TestShaderLog::failedBuildWritesItsLogAndRuns()
 
     runSaverUntilClicked(QStringLiteral(TARVELIN_BROKEN_BINARY));
     QCOMPARE(fileContents(m_logPath), expected);
+}
+
+enum class LogPlace { LinkToFile, Fifo, Directory };
+
+void TestShaderLog::logPlaceThatIsNoPlainFile_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::newRow("link to another file") << int(LogPlace::LinkToFile);
+    QTest::newRow("named pipe") << int(LogPlace::Fifo);
+    QTest::newRow("directory") << int(LogPlace::Directory);
+}
+
+// Only a plain file of that name takes the log: the file a link points to is not
+// overwritten, and a named pipe does not stop the program before its window shows.
+void TestShaderLog::logPlaceThatIsNoPlainFile()
+{
+    QFETCH(int, place);
+    const QString other = m_folder->filePath(QStringLiteral("someone-elses-file"));
+    const QByteArray otherContents = "not a shader log\n";
+    switch (LogPlace(place)) {
+    case LogPlace::LinkToFile:
+        QVERIFY(writeFile(other, otherContents));
+        QVERIFY(QFile::link(other, m_logPath));
+        break;
+    case LogPlace::Fifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(m_logPath).constData(), 0644), 0);
+        break;
+    case LogPlace::Directory:
+        QVERIFY(QDir().mkdir(m_logPath));
+        break;
+    }
+    const QFileInfo before(m_logPath);
+
+    runSaverUntilClicked(QStringLiteral(TARVELIN_BROKEN_BINARY));
+    if (QTest::currentTestFailed())
+        return;
+    const QFileInfo after(m_logPath);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), before.isFile());
+    if (LogPlace(place) == LogPlace::LinkToFile)
+        QCOMPARE(fileContents(other), otherContents);
 }
 
 void TestShaderLog::laterGoodRunKeepsTheLog()

@@ -68,6 +68,16 @@ void XServer::createWindow(xcb_window_t id, const QRect &geometry, quint32 backg
     sync();
 }
 
+void XServer::createInputOnlyWindow(xcb_window_t id, const QRect &geometry)
+{
+    const uint32_t values[] = {1};
+    xcb_create_window(m_connection, 0, id, m_screen->root, int16_t(geometry.x()), int16_t(geometry.y()),
+                      uint16_t(geometry.width()), uint16_t(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(m_connection, id);
+    sync();
+}
+
 void XServer::destroy(xcb_window_t window)
 {
     xcb_destroy_window(m_connection, window);

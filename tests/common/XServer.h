@@ -26,6 +26,8 @@ public:
     xcb_window_t newId();
     // A mapped, override-redirect window on the root with a plain background colour.
     void createWindow(xcb_window_t id, const QRect &geometry, quint32 background);
+    // A mapped input-only window on the root: it takes input and shows nothing.
+    void createInputOnlyWindow(xcb_window_t id, const QRect &geometry);
     void destroy(xcb_window_t window);
     void move(xcb_window_t window, const QPoint &position);
     void resize(xcb_window_t window, const QSize &size);

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
+Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
 
@@ -57,7 +58,8 @@ private slots:
     void unchangedColourIsAnnouncedToo();
     void rejectedDialogChangesNothing_data();
     void rejectedDialogChangesNothing();
-    void spaceDoesNotOpenDialog();
+    void keyOpensDialog_data();
+    void keyOpensDialog();
 };
 
 void TestQtPushButtonColor::cleanup()
@@ -216,29 +218,45 @@ void TestQtPushButtonColor::rejectedDialogChangesNothing()
     QCOMPARE(swatchRect(button, startColor), QRect(QPoint(6, 6), QPoint(68, 16)));
 }
 
-void TestQtPushButtonColor::spaceDoesNotOpenDialog()
+void TestQtPushButtonColor::keyOpensDialog_data()
 {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Space") << Qt::Key_Space;
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Enter") << Qt::Key_Enter;
+}
+
+// The swatch is reached with Tab like any button, and the keys that press a button open
+// the colour dialog, once for the press and release together.
+void TestQtPushButtonColor::keyOpensDialog()
+{
+    QFETCH(Qt::Key, key);
     QtPushButtonColor button(startColor, nullptr);
     button.show();
     QVERIFY(QTest::qWaitForWindowExposed(&button));
-    QSignalSpy clicked(&button, &QPushButton::clicked);
+    QVERIFY(button.focusPolicy() & Qt::TabFocus);
     QSignalSpy changed(&button, &QtPushButtonColor::colorChanged);
 
-    // Should a dialog open, this runs inside it, notes it and closes it.
-    bool checked = false;
-    QWidget *modal = nullptr;
-    QTimer::singleShot(0, &button, [&] {
-        checked = true;
-        modal = QApplication::activeModalWidget();
-        if (modal)
-            modal->close();
-    });
-    QTest::keyClick(&button, Qt::Key_Space);
-    QTRY_VERIFY(checked);
+    int opened = 0;
+    QColor offered;
+    const auto pick = [&](QColorDialog *dialog) {
+        ++opened;
+        offered = dialog->currentColor();
+        dialog->setCurrentColor(pickedColor);
+        dialog->accept();
+    };
+    onNextModal<QColorDialog>(pick);
+    QTest::keyClick(&button, key);
+    QCOMPARE(opened, 1);
+    QCOMPARE(offered, startColor);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QColor>(), pickedColor);
 
-    QCOMPARE(clicked.count(), 1);
-    QVERIFY(modal == nullptr);
-    QCOMPARE(changed.count(), 0);
+    // The release that follows the dialog opens no second one.
+    onNextModal<QColorDialog>(pick, 500);
+    QTest::keyRelease(&button, key);
+    QCOMPARE(opened, 1);
+    cancelModalDrivers();
 }
 
 QTEST_MAIN(TestQtPushButtonColor)

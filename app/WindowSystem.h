@@ -1,0 +1,19 @@
+#pragma once
+
+// Whether the program can reach a window system at all, asked before the toolkit starts:
+// the toolkit's own answer to a display it cannot open is to abort with a core dump and
+// advice to reinstall. Kept free of the toolkit, like the other platform layers.
+
+#include <string>
+
+namespace WindowSystem {
+
+// Empty when windows can be made; otherwise one line that says which display could not
+// be reached. `argc` and `argv` are the program's own, which may name a display.
+std::string unreachable(int argc, char **argv);
+
+// Lets go of what `unreachable` held to look. Called once the toolkit has connected: an X
+// server whose last client leaves resets itself and would refuse the toolkit meanwhile.
+void release();
+
+} // namespace WindowSystem

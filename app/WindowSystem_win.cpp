@@ -1,0 +1,12 @@
+#include "WindowSystem.h"
+
+// Windows always has a desktop to show windows on for a program the user or the
+// screen-saver host starts.
+std::string WindowSystem::unreachable(int, char **)
+{
+    return std::string();
+}
+
+void WindowSystem::release()
+{
+}
