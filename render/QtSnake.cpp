@@ -142,8 +142,10 @@ float QtSnake::animationTime() const
 
 void QtSnake::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_repaintTimer.timerId())
-        update();
+    if (event->timerId() == m_repaintTimer.timerId()) {
+        if (!m_scaler->resting())
+            update();
+    }
     else
         QOpenGLWidget::timerEvent(event);
 }

@@ -69,6 +69,7 @@ void QvFrameScaler::frameShown()
     const double now = m_clock();
     frameTook(now - m_frameStart);
     m_frameStart = -1.0;
+    m_lastShown = now;
     reportOncePerSecond(now);
 }
 
@@ -83,6 +84,7 @@ void QvFrameScaler::frameTook(double milliseconds)
         return;
     const double expectedMs = median(m_costPerArea) * m_scale * m_scale;
     const bool tooSlow = expectedMs > budgetMs;
+    m_restMs = tooSlow && m_scale <= floorScale ? expectedMs : 0.0;
     const bool roomToGrow = expectedMs < roomMs && m_scale < 1.0;
     if (!tooSlow && !roomToGrow)
         return;
@@ -91,6 +93,11 @@ void QvFrameScaler::frameTook(double milliseconds)
     // overshooting it.
     const double change = qBound(largestFall, std::sqrt(aimMs / expectedMs), largestRise);
     m_scale = qBound(floorScale, m_scale * change, 1.0);
+}
+
+bool QvFrameScaler::resting() const
+{
+    return m_restMs > 0.0 && m_lastShown >= 0.0 && m_clock() - m_lastShown < m_restMs;
 }
 
 void QvFrameScaler::reportOncePerSecond(double now)

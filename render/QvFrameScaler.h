@@ -61,6 +61,11 @@ public:
     void frameShown();
     // Adjusts the scale to one more frame drawn at the current scale that took this long.
     void frameTook(double milliseconds);
+    // Whether the view should let this repaint pass. When even the smallest picture takes
+    // longer than the budget, other programs have the processor: the view then rests as long
+    // as a frame takes after each one, which gives them back half of what it would take.
+    // Input is still answered between frames.
+    bool resting() const;
 
     // These three need the view's context current. bindTarget makes an offscreen target of
     // this size the framebuffer to draw in (false when none can be made); drawTarget
@@ -80,6 +85,8 @@ private:
     int m_nextCost = 0;
     int m_costCount = 0;
     double m_frameStart = -1.0;
+    double m_lastShown = -1.0;
+    double m_restMs = 0.0;
 
     QSize m_windowPixels;
     double m_reportStart = -1.0;

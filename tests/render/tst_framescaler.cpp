@@ -60,6 +60,7 @@ private slots:
     void settlesWhereFramesFitTheBudget();
     void fallsWhenSlowAndReturnsWhenFast();
     void oneLateFrameChangesNothing();
+    void restsBetweenFramesOnlyWhenTheSmallestIsTooSlow();
 };
 
 void TestFrameScaler::settlesWhereFramesFitTheBudget_data()
@@ -138,6 +139,43 @@ void TestFrameScaler::oneLateFrameChangesNothing()
     scaler.frameTook(1000.0);
     runFrames(scaler, hardware, 1);
     QCOMPARE(scaler.scale(), settled);
+}
+
+// Frames shown through the scaler's own clock, each taking as long as the hardware says.
+void TestFrameScaler::restsBetweenFramesOnlyWhenTheSmallestIsTooSlow()
+{
+    double now = 0.0;
+    const auto showFrames = [&now](QvFrameScaler &scaler, const Hardware &hardware, int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            scaler.startFrame(window);
+            now += hardware.frameMs(scaler.scale(), frame);
+            scaler.frameShown();
+        }
+    };
+
+    QvFrameScaler busy(nullptr);
+    busy.setClock([&now] { return now; });
+    const Hardware overloaded{60.0, 1000.0, 0.0};
+    showFrames(busy, overloaded, 20);
+    QCOMPARE(busy.scale(), QvFrameScaler::floorScale);
+    // Right after a frame it rests about as long as the frame took, then draws again.
+    QVERIFY(busy.resting());
+    now += 0.5 * overloaded.frameMs(QvFrameScaler::floorScale, 0);
+    QVERIFY(busy.resting());
+    now += 0.6 * overloaded.frameMs(QvFrameScaler::floorScale, 0);
+    QVERIFY(!busy.resting());
+
+    // A machine that keeps up, even only at the smallest scale, never rests.
+    for (const Hardware &hardware : {Hardware{1.0, 5.0, 0.0}, Hardware{3.0, 300.0, 0.0}, Hardware{30.0, 200.0, 0.0}}) {
+        QvFrameScaler scaler(nullptr);
+        scaler.setClock([&now] { return now; });
+        showFrames(scaler, hardware, 100);
+        QVERIFY(!scaler.resting());
+    }
+
+    // When the machine frees up again, the rest ends with the next frames.
+    showFrames(busy, Hardware{1.0, 5.0, 0.0}, 5);
+    QVERIFY(!busy.resting());
 }
 
 QTEST_GUILESS_MAIN(TestFrameScaler)
