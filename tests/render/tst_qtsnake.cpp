@@ -363,6 +363,13 @@ void TestQtSnake::onlyRegularFilesAreUsed()
     } else {
         QCOMPARE(storedColor(userIniPath()), QStringLiteral("#0000ff"));
     }
+    // The new file may share its size and second with the one QSettings still holds in its
+    // cache; a time of its own makes the reader see the file on the disk.
+    if (kind == FileKind::RegularLink) {
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    }
     QtSnake reader;
     QCOMPARE(reader.color(), QColor(Qt::blue));
 }
