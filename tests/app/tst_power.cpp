@@ -1,6 +1,7 @@
 // How much of the machine the real program takes: its priority and the processor time it
 // spends while nobody can see it, both read from /proc, with windows the test makes,
 // hides and covers on the X server.
+#include "BoundedWait.h"
 #include "ProgramFiles.h"
 #include "XServer.h"
 
@@ -121,25 +122,6 @@ void xdotool(const QStringList &arguments)
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
 }
 
-class Stopper
-{
-public:
-    explicit Stopper(QProcess &process)
-        : m_process(process)
-    {
-    }
-    ~Stopper()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess &m_process;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Mode)
@@ -234,7 +216,7 @@ void TestPower::drawsBelowNormalPriority()
         break;
     }
     QProcess process;
-    const Stopper stopper(process);
+    const ProcessStopper stopper(process);
     start(process, arguments);
     if (QTest::currentTestFailed())
         return;
@@ -294,7 +276,7 @@ void TestPower::restsWhileUnseen()
         arguments = QStringList{QStringLiteral("/p"), QString::number(host)};
     }
     QProcess process;
-    const Stopper stopper(process);
+    const ProcessStopper stopper(process);
     start(process, arguments);
     if (QTest::currentTestFailed())
         return;

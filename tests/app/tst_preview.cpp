@@ -68,27 +68,6 @@ bool processAlive(qint64 pid)
     return afterName > 0 && line.mid(afterName + 2, 1) != "Z";
 }
 
-// Ends a helper process gracefully when the test leaves its scope, passed or not.
-class Stopper
-{
-public:
-    explicit Stopper(QProcess &process)
-        : m_process(process)
-    {
-    }
-    ~Stopper()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-
-private:
-    QProcess &m_process;
-};
-
 int runCommand(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
@@ -437,7 +416,7 @@ void TestPreview::runsUnderXScreenSaver()
     // A small X server of its own: the saver window covers the whole screen, so the
     // picture stays cheap, and the daemon's keyboard and mouse grabs touch nobody else.
     QProcess xvfb;
-    const Stopper stopXvfb(xvfb);
+    const ProcessStopper stopXvfb(xvfb);
     xvfb.setStandardErrorFile(QProcess::nullDevice());
     xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
@@ -483,7 +462,7 @@ void TestPreview::runsUnderXScreenSaver()
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
     QProcess saver;
-    const Stopper stopSaver(saver);
+    const ProcessStopper stopSaver(saver);
     saver.setProcessEnvironment(environment);
     saver.setProcessChannelMode(QProcess::MergedChannels);
     saver.setStandardOutputFile(home.filePath(QStringLiteral("xscreensaver.log")));

@@ -43,6 +43,14 @@ bool finishWithin(QProcess &process, int boundMs)
     return false;
 }
 
+ProcessStopper::~ProcessStopper()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    finishWithin(m_process, bounds::toolMs);
+}
+
 QByteArray runWithin(const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment, int boundMs)
 {

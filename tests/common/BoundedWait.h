@@ -36,6 +36,22 @@ QByteArray awaitedFailure(const char *awaited, int boundMs);
 // nothing is left behind and the QProcess's destructor waits for nothing.
 bool finishWithin(QProcess &process, int boundMs);
 
+// Ends a started process when the test leaves its scope, passed or not: asked to terminate,
+// and killed when it has not ended within the bound of a tool's run.
+class ProcessStopper
+{
+public:
+    explicit ProcessStopper(QProcess &process)
+        : m_process(process)
+    {
+    }
+    ~ProcessStopper();
+    Q_DISABLE_COPY(ProcessStopper)
+
+private:
+    QProcess &m_process;
+};
+
 // Runs a program to its end, within the bound, and returns what it printed on standard output;
 // a run that does not end in time is killed and reported as a warning.
 QByteArray runWithin(const QString &program, const QStringList &arguments,
