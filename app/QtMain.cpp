@@ -24,15 +24,7 @@ void QtMain::mousePressEvent(QMouseEvent *event)
 void QtMain::mouseMoveEvent(QMouseEvent *event)
 {
     QtSnake::mouseMoveEvent(event);
-    // A window may be shown under a resting pointer and get a few stray moves; moves long
-    // apart never add up to the user being back. The events' own times count, not when
-    // they are handled, so a slow frame in between changes nothing. That clock has 32 bits
-    // on every window system; their difference stays right when it wraps.
-    if (m_moveCount > 0 && quint32(event->timestamp() - m_lastMoveTime) >= restMs)
-        m_moveCount = 0;
-    m_lastMoveTime = event->timestamp();
-    const int previous = m_moveCount++;
-    if (previous >= tolerableMoves)
+    if (m_moves.userIsBack(quint32(event->timestamp())))
         QCoreApplication::quit();
 }
 

@@ -1,5 +1,6 @@
 #include "SaverWindows.h"
 
+#include "InputWatch.h"
 #include "QtMain.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,10 @@ void SaverWindows::show()
     m_shown = true;
     for (const Cover &cover : qAsConst(m_covers))
         cover.window->showFullScreen();
+    // The watch needs the windows' native ids, which showing them makes.
+    m_inputWatch.reset(new InputWatch);
+    for (const Cover &cover : qAsConst(m_covers))
+        m_inputWatch->watch(cover.window->winId());
 }
 
 void SaverWindows::addScreen(QScreen *screen)
@@ -34,8 +39,10 @@ void SaverWindows::addScreen(QScreen *screen)
             [window = window.data()](const QRect &geometry) { window->setGeometry(geometry); });
     m_covers.append({screen, window});
     m_governor.addView(window.data());
-    if (m_shown)
+    if (m_shown) {
         window->showFullScreen();
+        m_inputWatch->watch(window->winId());
+    }
 }
 
 void SaverWindows::removeScreen(QScreen *screen)
@@ -44,6 +51,8 @@ void SaverWindows::removeScreen(QScreen *screen)
     // cover a screen that has a window already.
     for (int i = 0; i < m_covers.size(); ++i) {
         if (m_covers.at(i).screen == screen) {
+            if (m_inputWatch)
+                m_inputWatch->forget(m_covers.at(i).window->winId());
             m_covers.removeAt(i);
             return;
         }

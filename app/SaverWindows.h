@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QScopedPointer>
 #include <QSharedPointer>
 
+class InputWatch;
 class QScreen;
 class QtMain;
 
@@ -20,7 +22,8 @@ public:
     explicit SaverWindows(QObject *parent = nullptr);
     ~SaverWindows() override;
 
-    // Shows every window; a screen that comes later gets its window shown at once.
+    // Shows every window and starts watching for the user's return beside them; a screen
+    // that comes later gets its window shown and watched at once.
     void show();
 
 private:
@@ -38,4 +41,6 @@ private:
     // In the order the screens came; the windows' only owner.
     QList<Cover> m_covers;
     bool m_shown = false;
+    // Goes first, while the windows it may take off the screen are still there.
+    QScopedPointer<InputWatch> m_inputWatch;
 };

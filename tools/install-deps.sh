@@ -3,7 +3,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev libx11-dev libxext-dev libxfixes-dev
+packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev libx11-dev libxext-dev libxfixes-dev libxi-dev
           libgl1-mesa-dri fonts-dejavu-core python3)
 if [[ "${1:-}" == test ]]; then
     packages+=(xvfb xauth xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

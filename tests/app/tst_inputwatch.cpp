@@ -1,0 +1,222 @@
+// The saver's answer to input while its GUI thread cannot answer: the real program on a
+// display with two monitors, its GUI thread held fast in a write to standard error, a pipe
+// whose reader has stopped reading. The program's other threads run on, so only the watch
+// beside the GUI thread (InputWatch) can take the windows off the screen; once the reader
+// reads again the GUI thread goes on, and the program ends in order.
+#include "BoundedWait.h"
+#include "DesktopProbe.h"
+#include "ProgramFiles.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using Input = std::function<void(const DesktopProbe &, const QPoint &)>;
+Q_DECLARE_METATYPE(Input)
+
+namespace {
+
+// The smallest pipe Linux makes: a page, which the GUI thread fills within a few dozen lines.
+constexpr int pipeBytes = 4096;
+// Each press of S copies the frame and reports so on standard error.
+constexpr int pressesPerRound = 10;
+
+QString dualDisplay()
+{
+    return qEnvironmentVariable("TARVELIN_DUAL_DISPLAY");
+}
+
+// Points one after another from `from`, a few pixels apart, sent back to back.
+QList<QPoint> pathFrom(const QPoint &from, int moves)
+{
+    QList<QPoint> path;
+    for (int step = 1; step <= moves; ++step)
+        path << from + QPoint(5 * step, 3 * step);
+    return path;
+}
+
+Input clickOf(int button)
+{
+    return [button](const DesktopProbe &desktop, const QPoint &) { desktop.click(button); };
+}
+
+Input keyOf(const QString &key)
+{
+    return [key](const DesktopProbe &desktop, const QPoint &) { desktop.key(key); };
+}
+
+Input movesOf(int moves)
+{
+    return [moves](const DesktopProbe &desktop, const QPoint &from) { desktop.moveAlong(pathFrom(from, moves)); };
+}
+
+} // namespace
+
+class TestInputWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void answersWhileTheGuiThreadIsHeld_data();
+    void answersWhileTheGuiThreadIsHeld();
+
+private:
+    // Reads whatever the program has written to standard error, so it can write on.
+    void drain();
+    bool guiThreadIsHeld() const;
+    QPoint centreOfScreen(int index) const;
+
+    QScopedPointer<DesktopProbe> m_desktop;
+    QList<QRect> m_screens;
+    QTemporaryDir m_folder;
+    QString m_program;
+    QString m_errorPipe;
+    int m_errorReader = -1;
+    QProcess m_saver;
+};
+
+void TestInputWatch::initTestCase()
+{
+    QVERIFY2(!dualDisplay().isEmpty(), "TARVELIN_DUAL_DISPLAY must name an X display with two monitors");
+    m_desktop.reset(new DesktopProbe(dualDisplay()));
+    m_screens = m_desktop->screens();
+    QCOMPARE(m_screens.size(), 2);
+    QVERIFY(m_folder.isValid());
+    m_program = copyProgramInto(m_folder.path());
+    QVERIFY(!m_program.isEmpty());
+    m_errorPipe = m_folder.filePath(QStringLiteral("stderr"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_errorPipe).constData(), 0600), 0);
+}
+
+void TestInputWatch::init()
+{
+    // Open before the program, so its opening for writing finds a reader and goes on.
+    m_errorReader = ::open(QFile::encodeName(m_errorPipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(m_errorReader >= 0);
+    QVERIFY(::fcntl(m_errorReader, F_SETPIPE_SZ, pipeBytes) >= 0);
+
+    m_desktop->moveTo(centreOfScreen(0));
+    QProcessEnvironment environment = m_desktop->environment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvelin.frames.debug=true"));
+    m_saver.setProcessEnvironment(environment);
+    m_saver.setStandardErrorFile(m_errorPipe);
+    m_saver.start(m_program, {QStringLiteral("/s")});
+    QVERIFY2(m_saver.waitForStarted(bounds::toolMs), qPrintable(m_saver.errorString()));
+    TRY_VERIFY_WITHIN((drain(), m_desktop->visibleWindows(m_saver.processId()).size() == 2), bounds::programMs,
+                      "a saver window on each of the two monitors");
+
+    // A copy on the clipboard: the GUI thread has come to its event loop, and the watch,
+    // which starts before it, is there.
+    m_desktop->clearClipboard();
+    m_desktop->key(QStringLiteral("s"));
+    TRY_VERIFY_WITHIN((drain(), m_desktop->clipboardTargets().contains(QStringLiteral("image/png"))),
+                      bounds::programMs, "a PNG image on the clipboard after S");
+
+    // From now on nobody reads: S until the GUI thread's report of a copy no longer fits.
+    QStringList presses = {QStringLiteral("key")};
+    for (int i = 0; i < pressesPerRound; ++i)
+        presses << QStringLiteral("s");
+    TRY_VERIFY_WITHIN(guiThreadIsHeld() || (m_desktop->run(QStringLiteral("xdotool"), presses), false),
+                      bounds::programMs, "the GUI thread held in a write to its full standard error");
+    QCOMPARE(m_desktop->visibleWindows(m_saver.processId()).size(), 2);
+}
+
+void TestInputWatch::cleanup()
+{
+    if (m_saver.state() != QProcess::NotRunning) {
+        m_saver.kill();
+        m_saver.waitForFinished(bounds::toolMs);
+    }
+    if (m_errorReader >= 0)
+        ::close(m_errorReader);
+    m_errorReader = -1;
+}
+
+void TestInputWatch::drain()
+{
+    char bytes[pipeBytes];
+    while (m_errorReader >= 0 && ::read(m_errorReader, bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool TestInputWatch::guiThreadIsHeld() const
+{
+    // The main thread, whose id is the process's: the number of the call it is in and the
+    // call's first argument.
+    QFile call(QStringLiteral("/proc/%1/task/%1/syscall").arg(m_saver.processId()));
+    if (!call.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = call.readAll().split(' ');
+    return fields.size() > 1 && fields.at(0).toLongLong() == SYS_write && fields.at(1) == "0x2";
+}
+
+QPoint TestInputWatch::centreOfScreen(int index) const
+{
+    return m_screens.at(index).center();
+}
+
+void TestInputWatch::answersWhileTheGuiThreadIsHeld_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("left button") << clickOf(1) << true;
+    QTest::newRow("right button") << clickOf(3) << true;
+    QTest::newRow("middle button") << clickOf(2) << true;
+    QTest::newRow("wheel up") << clickOf(4) << false;
+    QTest::newRow("wheel down") << clickOf(5) << false;
+    QTest::newRow("wheel left") << clickOf(6) << false;
+    QTest::newRow("wheel right") << clickOf(7) << false;
+    QTest::newRow("A") << keyOf(QStringLiteral("a")) << true;
+    QTest::newRow("Escape") << keyOf(QStringLiteral("Escape")) << true;
+    // A modifier goes down before the key it modifies, and ends the saver by itself.
+    QTest::newRow("Shift alone") << keyOf(QStringLiteral("Shift_L")) << true;
+    QTest::newRow("Control alone") << keyOf(QStringLiteral("Control_L")) << true;
+    QTest::newRow("S") << keyOf(QStringLiteral("s")) << false;
+    QTest::newRow("twelve quick moves") << movesOf(12) << true;
+    QTest::newRow("five quick moves") << movesOf(5) << false;
+}
+
+void TestInputWatch::answersWhileTheGuiThreadIsHeld()
+{
+    QFETCH(Input, input);
+    QFETCH(bool, ends);
+
+    const qint64 pid = m_saver.processId();
+    input(*m_desktop, centreOfScreen(0));
+    if (ends) {
+        TRY_VERIFY_WITHIN(m_desktop->visibleWindows(pid).isEmpty(), bounds::programMs,
+                          "both saver windows off the screen");
+        // Nothing has read a byte since it was held: the GUI thread had no part in it.
+        QVERIFY2(guiThreadIsHeld(), "the GUI thread was let go before the windows went");
+        QCOMPARE(m_saver.state(), QProcess::Running);
+        TRY_VERIFY_WITHIN((drain(), m_saver.state() == QProcess::NotRunning), bounds::programMs,
+                          "the saver's end once its GUI thread goes on");
+        QCOMPARE(m_saver.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_saver.exitCode(), 0);
+        return;
+    }
+
+    // The GUI thread goes on and handles the input as well; a copy of the frame asked for
+    // after it shows that it has, and that the watch has long had its turn.
+    m_desktop->clearClipboard();
+    m_desktop->key(QStringLiteral("s"));
+    TRY_VERIFY_WITHIN((drain(), m_desktop->clipboardTargets().contains(QStringLiteral("image/png"))),
+                      bounds::programMs, "a PNG image on the clipboard after S");
+    QCOMPARE(m_saver.state(), QProcess::Running);
+    QCOMPARE(m_desktop->visibleWindows(pid).size(), 2);
+    m_desktop->click();
+    TRY_VERIFY_WITHIN((drain(), m_saver.state() == QProcess::NotRunning), bounds::programMs,
+                      "the saver's end on a click afterwards");
+    QCOMPARE(m_saver.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestInputWatch)
+#include "tst_inputwatch.moc"
