@@ -215,8 +215,8 @@ struct InputWatch::Platform
     }
 
     // Off the screen now, from this connection; the GUI thread ends the program in order
-    // once it is done with its frame. A window destroyed meanwhile earns an error event,
-    // which nobody needs.
+    // once it is done with its frame. A window destroyed meanwhile earns an error, which
+    // goes to the process's handler of X errors; the toolkit's ignores it.
     void takeWindowsAway()
     {
         {

@@ -208,9 +208,10 @@ void TestInputWatch::answersWhileTheGuiThreadIsHeld()
     // after it shows that it has, and that the watch has long had its turn.
     m_desktop->clearClipboard();
     m_desktop->key(QStringLiteral("s"));
-    TRY_VERIFY_WITHIN((drain(), m_desktop->clipboardTargets().contains(QStringLiteral("image/png"))),
+    TRY_VERIFY_WITHIN((drain(), m_saver.state() == QProcess::NotRunning
+                                    || m_desktop->clipboardTargets().contains(QStringLiteral("image/png"))),
                       bounds::programMs, "a PNG image on the clipboard after S");
-    QCOMPARE(m_saver.state(), QProcess::Running);
+    QVERIFY2(m_saver.state() == QProcess::Running, "the saver ended");
     QCOMPARE(m_desktop->visibleWindows(pid).size(), 2);
     m_desktop->click();
     TRY_VERIFY_WITHIN((drain(), m_saver.state() == QProcess::NotRunning), bounds::programMs,

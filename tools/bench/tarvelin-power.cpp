@@ -1,7 +1,8 @@
 // What the saver costs the rest of the machine, measured on the real program from outside:
 // how much of their speed two busy programs keep while the saver runs beside them (runs
 // alone and with the saver alternate), the processor time the saver and the preview spend
-// while nobody can see them, and how soon their picture is back once it can be seen.
+// while nobody can see them, how soon their picture is back once it can be seen, and how
+// soon a click takes the saver off the screen and ends it, beside busy programs or not.
 #include "BenchFigures.h"
 
 #include <QBackingStore>
@@ -19,7 +20,12 @@
 #include <QSet>
 #include <QThread>
 
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
+
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +35,10 @@ const int boundMs = 30000;
 // One busy program as the figures describe it: zeros hashed as fast as one core allows.
 const char busyCommand[] =
     "{ timeout -s INT %1 dd if=/dev/zero bs=1M 2>&3 | sha256sum >/dev/null; } 3>&1";
+
+// The same work, kept up until the process (timeout, which takes its whole group along) is
+// told to stop.
+const char busyForever[] = "dd if=/dev/zero bs=1M 2>/dev/null | sha256sum >/dev/null";
 
 void wait(int milliseconds)
 {
@@ -81,6 +91,7 @@ public:
             m_process.kill();
     }
     qint64 pid() const { return m_process.processId(); }
+    bool waitForExit(int milliseconds) { return m_process.waitForFinished(milliseconds); }
 
     // The share of one core the program uses over the given time.
     double coreShare(int milliseconds) const
@@ -189,6 +200,150 @@ Rest previewUnmapped(const QString &program, int seconds)
     return rest;
 }
 
+// Two busy programs for as long as the object lives.
+class BusyPrograms
+{
+public:
+    BusyPrograms()
+    {
+        for (QProcess &worker : m_workers) {
+            worker.start(QStringLiteral("timeout"), {QStringLiteral("-s"), QStringLiteral("INT"), QStringLiteral("1h"),
+                                                     QStringLiteral("sh"), QStringLiteral("-c"),
+                                                     QString::fromLatin1(busyForever)});
+            worker.waitForStarted();
+        }
+    }
+    ~BusyPrograms()
+    {
+        for (QProcess &worker : m_workers) {
+            worker.terminate();
+            worker.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_workers[2];
+};
+
+// The viewable windows on the root that the process made, by their _NET_WM_PID.
+QVector<Window> windowsOf(Display *display, qint64 pid)
+{
+    QVector<Window> windows;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return windows;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *value = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &value) == Success && value) {
+            if (format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long *>(value)) == pid)
+                windows << children[i];
+            XFree(value);
+        }
+    }
+    XFree(children);
+    return windows;
+}
+
+struct Answer
+{
+    double goneMs = -1.0;
+    double exitMs = -1.0;
+};
+
+// A click on the saver, timed from the moment the X server reports the press to everyone who
+// asked (this program included) until it reports the saver's windows unmapped or destroyed,
+// and until the process has ended.
+Answer answerToClick(const QString &program)
+{
+    Answer answer;
+    Display *display = XOpenDisplay(nullptr);
+    int inputOpcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (!display || !XQueryExtension(display, "XInputExtension", &inputOpcode, &firstEvent, &firstError))
+        return answer;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask = {XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Program saver(program, {QStringLiteral("/s")});
+    untilPicture(QRect(screen.center() - QPoint(50, 50), QSize(100, 100)));
+    wait(3000);
+    const QVector<Window> windows = windowsOf(display, saver.pid());
+    for (const Window window : windows)
+        XSelectInput(display, window, StructureNotifyMask);
+    XSync(display, False);
+
+    QProcess clicker;
+    clicker.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    QElapsedTimer bound;
+    bound.start();
+    QElapsedTimer sinceClick;
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    while (answer.goneMs < 0 && bound.elapsed() < boundMs && !windows.isEmpty()) {
+        if (XPending(display) == 0) {
+            ::poll(&connection, 1, 100);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        XGenericEventCookie &cookie = event.xcookie;
+        if (cookie.type == GenericEvent && cookie.extension == inputOpcode && cookie.evtype == XI_RawButtonPress) {
+            if (!sinceClick.isValid())
+                sinceClick.start();
+        } else if ((event.type == UnmapNotify || event.type == DestroyNotify) && sinceClick.isValid()
+                   && windows.contains(event.xany.window)) {
+            answer.goneMs = elapsedMs(sinceClick);
+        }
+    }
+    if (sinceClick.isValid() && saver.waitForExit(boundMs))
+        answer.exitMs = elapsedMs(sinceClick);
+    clicker.waitForFinished(boundMs);
+    XCloseDisplay(display);
+    return answer;
+}
+
+// Quiet runs and runs beside two busy programs take turns.
+void measureClicks(const QString &program, int rounds)
+{
+    std::printf("A click on the saver, quiet and beside two busy programs, alternating:\n");
+    QVector<double> quietGone, quietExit, busyGone, busyExit;
+    for (int round = 0; round < rounds; ++round) {
+        const Answer quiet = answerToClick(program);
+        quietGone << quiet.goneMs;
+        quietExit << quiet.exitMs;
+        std::printf("  quiet         window gone %6.0f ms, exit %6.0f ms\n", quiet.goneMs, quiet.exitMs);
+        std::fflush(stdout);
+        Answer busy;
+        {
+            const BusyPrograms busyPrograms;
+            wait(2000);
+            busy = answerToClick(program);
+        }
+        busyGone << busy.goneMs;
+        busyExit << busy.exitMs;
+        std::printf("  beside busy   window gone %6.0f ms, exit %6.0f ms\n", busy.goneMs, busy.exitMs);
+        std::fflush(stdout);
+    }
+    std::printf("Medians: click to window gone %.0f ms quiet, %.0f ms beside busy programs; click to exit "
+                "%.0f ms quiet, %.0f ms beside busy programs\n",
+                median(quietGone), median(busyGone), median(quietExit), median(busyExit));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -206,11 +361,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The saver to run."),
                                            QStringLiteral("PATH"),
                                            QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin"));
-    parser.addOptions({roundsOption, secondsOption, programOption});
+    const QCommandLineOption clicksOption(QStringLiteral("clicks-only"),
+                                          QStringLiteral("Only the answer to a click, in as many rounds."));
+    parser.addOptions({roundsOption, secondsOption, programOption, clicksOption});
     parser.process(application);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
     const QString program = parser.value(programOption);
+    if (parser.isSet(clicksOption)) {
+        measureClicks(program, rounds);
+        return 0;
+    }
 
     const QSize screen = QGuiApplication::primaryScreen()->size();
     std::printf("Two busy programs for %d s, alone and beside the saver at %dx%d, alternating:\n", seconds,
@@ -245,7 +406,10 @@ int main(int argc, char *argv[])
                 100.0 * covered.seenShare, 100.0 * covered.unseenShare, covered.backMs);
     std::fflush(stdout);
     const Rest unmapped = previewUnmapped(program, seconds);
-    std::printf("  preview, host unmapped: seen %5.1f%%, unseen %4.1f%%, picture back %.0f ms after mapping\n",
+    std::printf("  preview, host unmapped: seen %5.1f%%, unseen %4.1f%%, picture back %.0f ms after mapping\n\n",
                 100.0 * unmapped.seenShare, 100.0 * unmapped.unseenShare, unmapped.backMs);
+    std::fflush(stdout);
+
+    measureClicks(program, rounds);
     return 0;
 }
