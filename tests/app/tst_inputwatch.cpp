@@ -5,23 +5,18 @@
 // reads again the GUI thread goes on, and the program ends in order.
 #include "BoundedWait.h"
 #include "DesktopProbe.h"
+#include "ErrorPipe.h"
 #include "ProgramFiles.h"
 
 #include <QtTest>
 
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using Input = std::function<void(const DesktopProbe &, const QPoint &)>;
 Q_DECLARE_METATYPE(Input)
 
 namespace {
 
-// The smallest pipe Linux makes: a page, which the GUI thread fills within a few dozen lines.
-constexpr int pipeBytes = 4096;
 // Each press of S copies the frame and reports so on standard error.
 constexpr int pressesPerRound = 10;
 
@@ -68,17 +63,14 @@ private slots:
     void answersWhileTheGuiThreadIsHeld();
 
 private:
-    // Reads whatever the program has written to standard error, so it can write on.
-    void drain();
-    bool guiThreadIsHeld() const;
-    QPoint centreOfScreen(int index) const;
+    bool guiThreadIsHeld() const { return ErrorPipe::mainThreadIsHeld(m_saver.processId()); }
+    QPoint centreOfScreen(int index) const { return m_screens.at(index).center(); }
 
     QScopedPointer<DesktopProbe> m_desktop;
     QList<QRect> m_screens;
     QTemporaryDir m_folder;
     QString m_program;
-    QString m_errorPipe;
-    int m_errorReader = -1;
+    QScopedPointer<ErrorPipe> m_errors;
     QProcess m_saver;
 };
 
@@ -91,39 +83,32 @@ void TestInputWatch::initTestCase()
     QVERIFY(m_folder.isValid());
     m_program = copyProgramInto(m_folder.path());
     QVERIFY(!m_program.isEmpty());
-    m_errorPipe = m_folder.filePath(QStringLiteral("stderr"));
-    QCOMPARE(::mkfifo(QFile::encodeName(m_errorPipe).constData(), 0600), 0);
+    m_errors.reset(new ErrorPipe(m_folder.path()));
+    QVERIFY(m_errors->isValid());
 }
 
 void TestInputWatch::init()
 {
-    // Open before the program, so its opening for writing finds a reader and goes on.
-    m_errorReader = ::open(QFile::encodeName(m_errorPipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QVERIFY(m_errorReader >= 0);
-    QVERIFY(::fcntl(m_errorReader, F_SETPIPE_SZ, pipeBytes) >= 0);
-
     m_desktop->moveTo(centreOfScreen(0));
     QProcessEnvironment environment = m_desktop->environment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvelin.frames.debug=true"));
     m_saver.setProcessEnvironment(environment);
-    m_saver.setStandardErrorFile(m_errorPipe);
+    QVERIFY(m_errors->attach(m_saver));
     m_saver.start(m_program, {QStringLiteral("/s")});
     QVERIFY2(m_saver.waitForStarted(bounds::toolMs), qPrintable(m_saver.errorString()));
-    TRY_VERIFY_WITHIN((drain(), m_desktop->visibleWindows(m_saver.processId()).size() == 2), bounds::programMs,
+    TRY_VERIFY_WITHIN(m_desktop->visibleWindows(m_saver.processId()).size() == 2, bounds::programMs,
                       "a saver window on each of the two monitors");
 
     // A copy on the clipboard: the GUI thread has come to its event loop, and the watch,
     // which starts before it, is there.
     m_desktop->clearClipboard();
     m_desktop->key(QStringLiteral("s"));
-    TRY_VERIFY_WITHIN((drain(), m_desktop->clipboardTargets().contains(QStringLiteral("image/png"))),
+    TRY_VERIFY_WITHIN(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")),
                       bounds::programMs, "a PNG image on the clipboard after S");
 
     // From now on nobody reads: S until the GUI thread's report of a copy no longer fits.
-    QStringList presses = {QStringLiteral("key")};
-    for (int i = 0; i < pressesPerRound; ++i)
-        presses << QStringLiteral("s");
-    TRY_VERIFY_WITHIN(guiThreadIsHeld() || (m_desktop->run(QStringLiteral("xdotool"), presses), false),
+    m_errors->setReading(false);
+    TRY_VERIFY_WITHIN(guiThreadIsHeld() || (m_desktop->keyRepeated(QStringLiteral("s"), pressesPerRound), false),
                       bounds::programMs, "the GUI thread held in a write to its full standard error");
     QCOMPARE(m_desktop->visibleWindows(m_saver.processId()).size(), 2);
 }
@@ -134,32 +119,7 @@ void TestInputWatch::cleanup()
         m_saver.kill();
         m_saver.waitForFinished(bounds::toolMs);
     }
-    if (m_errorReader >= 0)
-        ::close(m_errorReader);
-    m_errorReader = -1;
-}
-
-void TestInputWatch::drain()
-{
-    char bytes[pipeBytes];
-    while (m_errorReader >= 0 && ::read(m_errorReader, bytes, sizeof bytes) > 0) {
-    }
-}
-
-bool TestInputWatch::guiThreadIsHeld() const
-{
-    // The main thread, whose id is the process's: the number of the call it is in and the
-    // call's first argument.
-    QFile call(QStringLiteral("/proc/%1/task/%1/syscall").arg(m_saver.processId()));
-    if (!call.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> fields = call.readAll().split(' ');
-    return fields.size() > 1 && fields.at(0).toLongLong() == SYS_write && fields.at(1) == "0x2";
-}
-
-QPoint TestInputWatch::centreOfScreen(int index) const
-{
-    return m_screens.at(index).center();
+    m_errors->detach();
 }
 
 void TestInputWatch::answersWhileTheGuiThreadIsHeld_data()
@@ -197,7 +157,8 @@ void TestInputWatch::answersWhileTheGuiThreadIsHeld()
         // Nothing has read a byte since it was held: the GUI thread had no part in it.
         QVERIFY2(guiThreadIsHeld(), "the GUI thread was let go before the windows went");
         QCOMPARE(m_saver.state(), QProcess::Running);
-        TRY_VERIFY_WITHIN((drain(), m_saver.state() == QProcess::NotRunning), bounds::programMs,
+        m_errors->setReading(true);
+        TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, bounds::programMs,
                           "the saver's end once its GUI thread goes on");
         QCOMPARE(m_saver.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_saver.exitCode(), 0);
@@ -206,15 +167,16 @@ void TestInputWatch::answersWhileTheGuiThreadIsHeld()
 
     // The GUI thread goes on and handles the input as well; a copy of the frame asked for
     // after it shows that it has, and that the watch has long had its turn.
+    m_errors->setReading(true);
     m_desktop->clearClipboard();
     m_desktop->key(QStringLiteral("s"));
-    TRY_VERIFY_WITHIN((drain(), m_saver.state() == QProcess::NotRunning
-                                    || m_desktop->clipboardTargets().contains(QStringLiteral("image/png"))),
+    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning
+                          || m_desktop->clipboardTargets().contains(QStringLiteral("image/png")),
                       bounds::programMs, "a PNG image on the clipboard after S");
     QVERIFY2(m_saver.state() == QProcess::Running, "the saver ended");
     QCOMPARE(m_desktop->visibleWindows(pid).size(), 2);
     m_desktop->click();
-    TRY_VERIFY_WITHIN((drain(), m_saver.state() == QProcess::NotRunning), bounds::programMs,
+    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, bounds::programMs,
                       "the saver's end on a click afterwards");
     QCOMPARE(m_saver.exitCode(), 0);
 }

@@ -2,6 +2,7 @@
 // monitors whose layout the test changes with xrandr, looked at from the root window.
 #include "BoundedWait.h"
 #include "DesktopProbe.h"
+#include "ErrorPipe.h"
 
 #include <QImage>
 #include <QtTest>
@@ -23,6 +24,9 @@ const QRect first(0, 0, 640, 480);
 const QRect second(640, 0, 640, 360);
 const QRect firstLarger(0, 0, 800, 600);
 const QRect secondBesideLarger(800, 0, 640, 360);
+
+// Each press of S copies the frame and reports so on standard error.
+constexpr int pressesPerRound = 10;
 
 QString mode(const QRect &rect)
 {
@@ -71,11 +75,14 @@ private:
     void setLayout(const QRect &one, const QRect &two);
     QList<QRect> windowGeometries() const;
     QString coverageFault(const QList<QRect> &monitors) const;
+    // Holds the GUI thread and clicks: only the saver's watch of input can answer.
+    void clickWhileTheGuiThreadIsHeld();
 
     QScopedPointer<DesktopProbe> m_desktop;
     QStringList m_outputs;
     QList<QRect> m_original;
     QTemporaryDir m_folder;
+    QScopedPointer<ErrorPipe> m_errors;
     QProcess m_saver;
 };
 
@@ -100,6 +107,8 @@ void TestMonitors::initTestCase()
     QFile settings(m_folder.filePath(QStringLiteral("Tarvelin.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(greenFilter);
+    m_errors.reset(new ErrorPipe(m_folder.path()));
+    QVERIFY(m_errors->isValid());
 }
 
 // Later tests expect the display as it was.
@@ -116,6 +125,7 @@ void TestMonitors::cleanup()
         m_saver.kill();
         m_saver.waitForFinished();
     }
+    m_errors->detach();
 }
 
 void TestMonitors::setLayout(const QRect &one, const QRect &two)
@@ -169,14 +179,18 @@ void TestMonitors::everyScreenCoveredByOneWindow_data()
     QTest::addColumn<QList<QRect>>("before"); // one rectangle per output; empty: turned off
     QTest::addColumn<QList<QRect>>("after");
     QTest::addColumn<QPoint>("click");
+    QTest::addColumn<bool>("guiThreadHeld");
 
     QTest::newRow("second monitor turned off") << QList<QRect>{first, second} << QList<QRect>{first, QRect()}
-                                               << first.center();
+                                               << first.center() << false;
     QTest::newRow("second monitor turned on") << QList<QRect>{first, QRect()} << QList<QRect>{first, second}
-                                              << second.center();
+                                              << second.center() << false;
+    // The new monitor's window is taken off the screen with the other at once.
+    QTest::newRow("second monitor turned on, click while the GUI thread is held")
+        << QList<QRect>{first, QRect()} << QList<QRect>{first, second} << second.center() << true;
     QTest::newRow("first monitor larger, second moved")
         << QList<QRect>{first, second} << QList<QRect>{firstLarger, secondBesideLarger}
-        << firstLarger.bottomRight() - QPoint(50, 50);
+        << firstLarger.bottomRight() - QPoint(50, 50) << false;
 }
 
 // Whatever the monitors do, each is covered by exactly one saver window, and a window
@@ -186,6 +200,7 @@ void TestMonitors::everyScreenCoveredByOneWindow()
     QFETCH(QList<QRect>, before);
     QFETCH(QList<QRect>, after);
     QFETCH(QPoint, click);
+    QFETCH(bool, guiThreadHeld);
 
     setLayout(before.at(0), before.at(1));
     m_desktop->run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), rootColor.name()});
@@ -193,8 +208,13 @@ void TestMonitors::everyScreenCoveredByOneWindow()
 
     QProcessEnvironment environment = m_desktop->environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
+    if (guiThreadHeld)
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvelin.frames.debug=true"));
     m_saver.setProcessEnvironment(environment);
     m_saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_saver.setStandardErrorFile(QString());
+    if (guiThreadHeld)
+        QVERIFY(m_errors->attach(m_saver));
     m_saver.start(m_folder.filePath(QStringLiteral("Tarvelin")), {QStringLiteral("/s")});
     QVERIFY2(m_saver.waitForStarted(bounds::toolMs), qPrintable(m_saver.errorString()));
     TRY_COMPARE_WITHIN(windowGeometries(), monitors, startBoundMs, "one saver window on each monitor");
@@ -211,10 +231,35 @@ void TestMonitors::everyScreenCoveredByOneWindow()
 
     m_desktop->moveTo(click);
     TRY_VERIFY_WITHIN(m_desktop->pointerIsBlank(), changeBoundMs, "the pointer hidden over a saver window");
-    m_desktop->click();
+    if (guiThreadHeld) {
+        clickWhileTheGuiThreadIsHeld();
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        m_desktop->click();
+    }
     QVERIFY2(waitForExit(m_saver, changeBoundMs), "a click did not end the saver");
     QCOMPARE(m_saver.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_saver.exitCode(), 0);
+}
+
+void TestMonitors::clickWhileTheGuiThreadIsHeld()
+{
+    const qint64 pid = m_saver.processId();
+    // From now on nobody reads: S until the GUI thread's report of a copy no longer fits.
+    m_errors->setReading(false);
+    TRY_VERIFY_WITHIN(ErrorPipe::mainThreadIsHeld(pid)
+                          || (m_desktop->keyRepeated(QStringLiteral("s"), pressesPerRound), false),
+                      changeBoundMs, "the GUI thread held in a write to its full standard error");
+    QVERIFY(!m_desktop->visibleWindows(pid).isEmpty());
+    m_desktop->click();
+    TRY_VERIFY_WITHIN(m_desktop->visibleWindows(pid).isEmpty(), changeBoundMs,
+                      "every saver window off the screen");
+    QVERIFY2(ErrorPipe::mainThreadIsHeld(pid), "the GUI thread was let go before the windows went");
+    // Read while waiting: the GUI thread goes on and ends the program.
+    m_errors->setReading(true);
+    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, changeBoundMs,
+                      "the saver's end once its GUI thread goes on");
 }
 
 QTEST_GUILESS_MAIN(TestMonitors)

@@ -128,6 +128,14 @@ void DesktopProbe::key(const QString &keys) const
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+void DesktopProbe::keyRepeated(const QString &key, int times) const
+{
+    QStringList arguments = {QStringLiteral("key")};
+    for (int i = 0; i < times; ++i)
+        arguments << key;
+    run(QStringLiteral("xdotool"), arguments);
+}
+
 void DesktopProbe::focus(qulonglong window) const
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});

@@ -41,6 +41,8 @@ public:
     void moveAlong(const QList<QPoint> &path) const;
     void click(int button = 1) const;
     void key(const QString &keys) const;
+    // The key pressed and let go that many times, back to back.
+    void keyRepeated(const QString &key, int times) const;
     void focus(qulonglong window) const;
 
     // Leaves a plain empty text on the clipboard, so an image found later is a new one.
