@@ -2,8 +2,8 @@
 // (2.1 or later). Raw events of buttons and keys, selected on the root window, reach every
 // client that asks, whichever window has the pointer or the focus and whoever holds a grab,
 // and take nothing from the toolkit, whose selection of presses on its windows no other
-// client may share. Pointer moves come as the windows' own motion events, which any number
-// of clients may select: raw motion would miss moves made through the XTEST extension,
+// client may share. Pointer moves come as the windows' own motion events (version 2.2 on),
+// which any number of clients may select: raw motion would miss moves made through the XTEST extension,
 // which the server reports to windows only. The thread sleeps in poll() until the server or
 // the owner has something to say, so it costs nothing while nobody touches the machine.
 
@@ -79,6 +79,9 @@ struct InputWatch::Platform
     double lastX = -1.0;
     double lastY = -1.0;
     bool userIsBack = false;
+    // Where one client selects the extension's motion events on a window, no client gets the
+    // core ones there; the toolkit takes the extension's for the pointer from version 2.2 on.
+    bool watchesMoves = false;
 
     ~Platform()
     {
@@ -107,11 +110,13 @@ struct InputWatch::Platform
         int firstError = 0;
         if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &firstEvent, &firstError))
             return false;
-        // Before 2.1 raw events went only to a client that grabbed the device.
+        // Before 2.1 raw events went only to a client that grabbed the device. The server
+        // answers with the lower of its version and ours.
         int major = 2;
-        int minor = 1;
+        int minor = 2;
         if (XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
             return false;
+        watchesMoves = minor >= 2;
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawButtonPress);
         XISetMask(bits, XI_RawKeyPress);
@@ -149,6 +154,8 @@ struct InputWatch::Platform
             QMutexLocker lock(&mutex);
             added.swap(unselected);
         }
+        if (!watchesMoves)
+            return;
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_Motion);
         XIEventMask mask = {XIAllMasterDevices, int(sizeof bits), bits};
