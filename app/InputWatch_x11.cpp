@@ -3,9 +3,10 @@
 // client that asks, whichever window has the pointer or the focus and whoever holds a grab,
 // and take nothing from the toolkit, whose selection of presses on its windows no other
 // client may share. Pointer moves come as the windows' own motion events (version 2.2 on),
-// which any number of clients may select: raw motion would miss moves made through the XTEST extension,
-// which the server reports to windows only. The thread sleeps in poll() until the server or
-// the owner has something to say, so it costs nothing while nobody touches the machine.
+// which any number of clients may select: raw motion would miss moves made through the
+// XTEST extension, which the server reports to windows only. The thread sleeps in poll()
+// until the server or the owner has something to say, so it costs nothing while nobody
+// touches the machine.
 
 #include "InputWatch.h"
 
