@@ -326,7 +326,7 @@ void measureClicks(const QString &program, int rounds)
         const Answer quiet = answerToClick(program);
         quietGone << quiet.goneMs;
         quietExit << quiet.exitMs;
-        std::printf("  quiet         window gone %6.0f ms, exit %6.0f ms\n", quiet.goneMs, quiet.exitMs);
+        std::printf("  quiet         window gone %6.1f ms, exit %6.0f ms\n", quiet.goneMs, quiet.exitMs);
         std::fflush(stdout);
         Answer busy;
         {
@@ -336,10 +336,10 @@ void measureClicks(const QString &program, int rounds)
         }
         busyGone << busy.goneMs;
         busyExit << busy.exitMs;
-        std::printf("  beside busy   window gone %6.0f ms, exit %6.0f ms\n", busy.goneMs, busy.exitMs);
+        std::printf("  beside busy   window gone %6.1f ms, exit %6.0f ms\n", busy.goneMs, busy.exitMs);
         std::fflush(stdout);
     }
-    std::printf("Medians: click to window gone %.0f ms quiet, %.0f ms beside busy programs; click to exit "
+    std::printf("Medians: click to window gone %.1f ms quiet, %.1f ms beside busy programs; click to exit "
                 "%.0f ms quiet, %.0f ms beside busy programs\n",
                 median(quietGone), median(busyGone), median(quietExit), median(busyExit));
 }
