@@ -1,6 +1,6 @@
 // The watch on Windows: low-level hooks of the mouse and the keyboard on a thread of their
 // own. The system calls them through that thread's message loop before the input reaches any
-// window, whatever the GUI thread is doing. Every input of the session waits for them, so
+// window, whatever the GUI thread is doing. Every input on the desktop waits for them, so
 // the thread runs at the priority of ordinary programs and does next to nothing in them.
 
 #include "InputWatch.h"

@@ -60,8 +60,8 @@ bool isCopyKey(Display *display, int keycode)
 }
 
 // The thread keeps the saver's low priority, but beside busy programs a thread of that
-// priority that wakes may wait behind the saver's own drawing threads for a good part of a
-// second. Linux (6.12 on) lets a thread ask for short turns instead: it then runs soon after
+// priority that wakes may wait behind the saver's own drawing threads for a tenth of a
+// second and more. Linux (6.12 on) lets a thread ask for short turns instead: it then runs soon after
 // it wakes, and still gets no larger share of the processor. Older kernels take the request
 // and ignore the length; other systems have no such call.
 void askForShortTurns()

@@ -154,7 +154,7 @@ void TestInputWatch::answersWhileTheGuiThreadIsHeld()
     if (ends) {
         TRY_VERIFY_WITHIN(m_desktop->visibleWindows(pid).isEmpty(), bounds::programMs,
                           "both saver windows off the screen");
-        // Nothing has read a byte since it was held: the GUI thread had no part in it.
+        // Nothing has read a byte since it was held: the GUI thread had nothing to do with it.
         QVERIFY2(guiThreadIsHeld(), "the GUI thread was let go before the windows went");
         QCOMPARE(m_saver.state(), QProcess::Running);
         m_errors->setReading(true);
