@@ -16,10 +16,17 @@ Q_LOGGING_CATEGORY(lcFrames, "tarvelin.frames", QtWarningMsg)
 
 namespace {
 
-double median(std::array<double, 3> values)
+// The mean without the highest and the lowest: one late frame (the first one builds the
+// driver's code, the machine may be busy for a moment) leaves it alone, and frames that
+// take turns being quick and slow average out, so the band the scale holds in can be narrow.
+template<std::size_t count>
+double trimmedMean(std::array<double, count> values)
 {
     std::sort(values.begin(), values.end());
-    return values[1];
+    double sum = 0.0;
+    for (std::size_t i = 1; i + 1 < count; ++i)
+        sum += values[i];
+    return sum / double(count - 2);
 }
 
 } // namespace
@@ -78,11 +85,9 @@ void QvFrameScaler::frameTook(double milliseconds)
     m_costPerArea[m_nextCost] = milliseconds / (m_scale * m_scale);
     m_nextCost = (m_nextCost + 1) % int(m_costPerArea.size());
     m_costCount = qMin(m_costCount + 1, int(m_costPerArea.size()));
-    // The median of three lets one late frame (the first one builds the driver's code, the
-    // machine may be busy for a moment) pass without a change.
     if (m_costCount < int(m_costPerArea.size()))
         return;
-    const double expectedMs = median(m_costPerArea) * m_scale * m_scale;
+    const double expectedMs = trimmedMean(m_costPerArea) * m_scale * m_scale;
     const bool tooSlow = expectedMs > budgetMs;
     m_restMs = tooSlow && m_scale <= floorScale ? expectedMs : 0.0;
     const bool roomToGrow = expectedMs < roomMs && m_scale < 1.0;

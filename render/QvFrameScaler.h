@@ -29,15 +29,15 @@ public:
     using Clock = std::function<double()>;
 
     // The view asks for a frame every 25 ms. Where the hardware cannot draw the whole window
-    // that often, a sharper picture at a lower rate is the better deal, down to about 26
+    // that often, a sharper picture at a lower rate is the better deal, down to about 25
     // frames a second, where the slow motion of the scene still looks smooth. A click or key
     // waits for at most one frame, so this also bounds how long input waits.
-    static constexpr double budgetMs = 38.0;
+    static constexpr double budgetMs = 40.0;
     // Below this the frame has room to grow; between the two the scale holds, so that
     // small variations do not make it hop between sizes.
-    static constexpr double roomMs = 26.0;
+    static constexpr double roomMs = 35.0;
     // A change aims between the two.
-    static constexpr double aimMs = 32.0;
+    static constexpr double aimMs = 37.5;
     // The smallest fraction of each side ever drawn, and the start: the first frame of a
     // new window is cheap on any hardware, and the scale rises from there.
     static constexpr double floorScale = 0.125;
@@ -81,7 +81,7 @@ private:
     Clock m_clock;
     double m_scale = floorScale;
     // Recent frame costs divided by the drawn area, so that they compare across scales.
-    std::array<double, 3> m_costPerArea{};
+    std::array<double, 5> m_costPerArea{};
     int m_nextCost = 0;
     int m_costCount = 0;
     double m_frameStart = -1.0;
