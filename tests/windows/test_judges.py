@@ -25,6 +25,8 @@ DRAWN_DIALOG = (os.path.join(pictures, "settings-drawn.png"), "424x378+0+0")
 # A Win32 stand-in laid out like it, in Wine's own dialog font and controls, with a
 # gradient for the preview: the words must be read in that font too.
 WINE_FONT_DIALOG = (os.path.join(pictures, "settings-wine-fonts.png"), "332x353+3+22")
+# The Settings dialog's client area as Wine draws it in the checks' prefix (cyan).
+WINE_DIALOG = (os.path.join(pictures, "settings-wine.png"), "440x363+0+0")
 # A frame of the scene; through the cyan filter it loses its red.
 GOLDEN_FRAME = os.path.join(root, "tests", "shaders", "golden", "scene-t39.png")
 
@@ -82,7 +84,7 @@ class SceneJudge(unittest.TestCase):
 
 class SettingsJudge(unittest.TestCase):
     def test_the_drawn_dialog_passes(self):
-        for path, client in (DRAWN_DIALOG, WINE_FONT_DIALOG):
+        for path, client in (DRAWN_DIALOG, WINE_FONT_DIALOG, WINE_DIALOG):
             code, said = judge("settings", path, "--client", client, "--colour", "#00ffff")
             self.assertEqual(code, 0, said)
             self.assertIn("About", said)

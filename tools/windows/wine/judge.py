@@ -176,23 +176,28 @@ SETTINGS_LINES = [
     ("the tune link", r"Recommended tune"),
     # A button's icon sits right before its word and is read as a sign or two.
     ("the OK button", r"(^|[^A-Za-z])[Oo][Kk]\b"),
-    ("the About button", r"About\s*\.\.\.?"),
+    # The dots after it are often lost in the reading.
+    ("the About button", r"About"),
 ]
 # Tesseract reads screen text best enlarged; which enlargement reads a line best varies
 # with the font, so each is tried in turn.
 READING_SCALES = (400, 300)
 
 
-def read_text(picture_path, crop, scale):
-    """The words tesseract reads in the client area enlarged to scale %, one line of text
-    per line."""
+def read_text(picture_path, crop, scale, layout=4, blank=None):
+    """The words tesseract reads in a part of the picture (crop, WxH+X+Y) enlarged to scale %,
+    one line of text per line, with tesseract's page layout mode layout: 4 for lines of
+    text, 11 for words scattered on buttons. blank (left, top, right, bottom in the part) is
+    painted white first: a picture among the lines leads tesseract's layout astray, so that
+    it drops the lines after it."""
     if not shutil.which("tesseract"):
         raise RuntimeError("tesseract is not installed (Debian package tesseract-ocr)")
+    blanking = ["-fill", "white", "-draw", "rectangle %d,%d %d,%d" % blank] if blank else []
     with tempfile.TemporaryDirectory() as folder:
         enlarged = folder + "/client.png"
-        subprocess.run(["convert", picture_path, "-crop", crop, "+repage", "-colorspace", "Gray",
-                        "-resize", "%d%%" % scale, enlarged], check=True)
-        result = subprocess.run(["tesseract", enlarged, "-", "--psm", "4", "-l", "eng"],
+        subprocess.run(["convert", picture_path, "-crop", crop, "+repage"] + blanking
+                       + ["-colorspace", "Gray", "-resize", "%d%%" % scale, enlarged], check=True)
+        result = subprocess.run(["tesseract", enlarged, "-", "--psm", str(layout), "-l", "eng"],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
     lines = [line.strip() for line in result.stdout.decode("utf-8", "replace").splitlines()]
     return [line for line in lines if line]
@@ -213,6 +218,23 @@ def reading_order_verdict(lines):
                 name, pattern, " | ".join(lines))
         position = found
     return True, "read in order: " + " | ".join(lines)
+
+
+def readings(path, client, preview, swatch_bottom):
+    """Readings of the Settings dialog's client area, each a list of lines, to be tried in
+    turn. First the whole area as lines of text, then the same with the preview left out;
+    then the lines down to the swatch so, and below it the link and the buttons as words
+    scattered over the part, for fonts where the buttons' icons and focus frame hide their
+    words from a reading by lines."""
+    left, top, width, height = client
+    whole = "%dx%d+%d+%d" % (width, height, left, top)
+    split = min(swatch_bottom + 4, height - 1)
+    upper = "%dx%d+%d+%d" % (width, split, left, top)
+    lower = "%dx%d+%d+%d" % (width, height - split, left, top + split)
+    for scale in READING_SCALES:
+        yield read_text(path, whole, scale)
+        yield read_text(path, whole, scale, blank=preview)
+        yield read_text(path, upper, scale, blank=preview) + read_text(path, lower, scale, layout=11)
 
 
 def client_picture(path, client):
@@ -272,8 +294,9 @@ def settings_verdict(path, client, colour):
             box_width, box_height, box[0], box[1], measured)
     verdicts.append("preview %dx%d at %d,%d (%s)" % (box_width, box_height, box[0], box[1], measured))
 
-    for scale in READING_SCALES:
-        ok, text = reading_order_verdict(read_text(path, "%dx%d+%d+%d" % (width, height, left, top), scale))
+    ok, text = False, ""
+    for lines in readings(path, client, tuple(box), swatch[3]):
+        ok, text = reading_order_verdict(lines)
         if ok:
             break
     if not ok:
