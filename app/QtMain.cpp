@@ -10,6 +10,7 @@
 QtMain::QtMain(QWidget *parent)
     : QtSnake(parent)
 {
+    setStretchedByWindow(true);
     setCursor(QCursor(Qt::BlankCursor));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MouseTracking);

@@ -45,7 +45,7 @@ void QtPreview::followHostSize()
         return;
     // The host measures in native pixels, the widget in logical ones; rounding up
     // leaves no strip of the host uncovered.
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = windowPixelRatio();
     const QRect wanted(0, 0, qCeil(client->width / ratio), qCeil(client->height / ratio));
     // The position is given again with the size: the toolkit takes a top-level window's
     // place from the screen, and would send that back as our place inside the host.
@@ -105,12 +105,30 @@ void QtPreview::checkHost()
     // alone would keep us drawing, unseen, in whatever window takes that id next. The check
     // keeps running after asking to quit: a quit asked for while a nested event loop is
     // ending would otherwise be the last word.
-    if (!HostWindow::exists(m_hostWindow) || !HostWindow::exists(HostWindow::Handle(m_native))) {
+    if (!hostIsThere()) {
         QCoreApplication::quit();
         return;
     }
     // Hosts such as XScreenSaver's settings window resize their preview pane.
     followHostSize();
+}
+
+bool QtPreview::hostIsThere() const
+{
+    return HostWindow::exists(m_hostWindow) && HostWindow::exists(HostWindow::Handle(m_native));
+}
+
+bool QtPreview::event(QEvent *event)
+{
+    // The toolkit draws and shows a frame on this request. A window that went with its host
+    // must not be drawn into: Mesa's software renderer reads the size of such a window as
+    // garbage and has crashed on it. One more question before each frame narrows the moment
+    // in which the host can go unnoticed to the frame itself.
+    if (event->type() == QEvent::UpdateRequest && m_attached && !hostIsThere()) {
+        QCoreApplication::quit();
+        return true;
+    }
+    return QtSnake::event(event);
 }
 
 void QtPreview::timerEvent(QTimerEvent *event)

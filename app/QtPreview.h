@@ -27,6 +27,7 @@ public:
     void showInHost();
 
 protected:
+    bool event(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -37,6 +38,7 @@ private:
     void leaveUnseen();
     void lookForHost();
     void checkHost();
+    bool hostIsThere() const;
 
     const HostWindow::Handle m_hostWindow;
     bool m_attached = false;

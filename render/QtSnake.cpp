@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QResizeEvent>
 #include <QTimerEvent>
 #include <QtGui/qopengl.h>
 
@@ -33,6 +34,7 @@ QtSnake::QtSnake(QWidget *parent)
 
     m_scaler.reset(new QvFrameScaler(this));
     connect(this, &QOpenGLWidget::frameSwapped, m_scaler.data(), &QvFrameScaler::frameShown);
+    connect(this, &QOpenGLWidget::resized, this, &QtSnake::smoothFramebuffer);
 
     m_coverage.reset(new QvTileCoverage(this));
     m_geometry.reset(new QvGeometryRectangle(this));
@@ -86,6 +88,7 @@ void QtSnake::setClock(QvFrameScaler::Clock clock)
 void QtSnake::freezeTime(float iTime)
 {
     m_frozenTime = iTime;
+    followFrameScale();
 }
 
 float QtSnake::timeFromMilliseconds(qint64 milliseconds)
@@ -129,9 +132,28 @@ QSize QtSnake::sizeHint() const
     return minimumSizeHint() * 2.0;
 }
 
-QSize QtSnake::pixelSize() const
+int QtSnake::metric(PaintDeviceMetric metric) const
 {
+    const int windowValue = QOpenGLWidget::metric(metric);
+    if (metric != PdmDevicePixelRatioScaled)
+        return windowValue;
+    return qMax(1, qRound(windowValue * m_framebufferScale));
+}
+
+qreal QtSnake::windowPixelRatio() const
+{
+    return QOpenGLWidget::metric(PdmDevicePixelRatioScaled) / devicePixelRatioFScale();
+}
+
+QSize QtSnake::framebufferPixels() const
+{
+    // The toolkit sizes its framebuffer so.
     return size() * devicePixelRatioF();
+}
+
+QSize QtSnake::windowPixels() const
+{
+    return size() * windowPixelRatio();
 }
 
 float QtSnake::animationTime() const
@@ -143,8 +165,10 @@ float QtSnake::animationTime() const
 void QtSnake::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_repaintTimer.timerId()) {
-        if (!m_scaler->resting())
+        if (!m_scaler->resting()) {
+            followFrameScale();
             update();
+        }
     }
     else
         QOpenGLWidget::timerEvent(event);
@@ -161,7 +185,7 @@ void QtSnake::initializeGL()
     // with the frame before.
 
     m_geometry->initialize();
-    setupProjection(pixelSize());
+    setupProjection(framebufferPixels());
     initShaders();
     // Starting an active QBasicTimer restarts it: a new context adds no second timer.
     if (m_drawing)
@@ -234,14 +258,56 @@ void QtSnake::resizeGL(int width, int height)
     // The toolkit reports logical sizes; the framebuffer is in device pixels.
     Q_UNUSED(width)
     Q_UNUSED(height)
-    const QSize pixels = pixelSize();
+    const QSize pixels = framebufferPixels();
     glViewport(0, 0, pixels.width(), pixels.height());
     setupProjection(pixels);
 }
 
+void QtSnake::setStretchedByWindow(bool stretched)
+{
+    m_windowStretches = stretched;
+    followFrameScale();
+}
+
+void QtSnake::followFrameScale()
+{
+    // A pinned instant is a picture someone means to compare or keep: always full size.
+    const double wanted = m_frozenTime || !m_windowStretches ? 1.0 : m_scaler->scale();
+    if (wanted == m_framebufferScale)
+        return;
+    m_framebufferScale = wanted;
+    // Before its first context the toolkit makes the framebuffer at this size anyway.
+    if (!isValid() || size().isEmpty())
+        return;
+    // The toolkit makes its framebuffer anew on a resize, at the ratio the view reports. The
+    // paint that comes with it is skipped: nothing shows the framebuffer before the update
+    // that follows draws the frame.
+    m_retargeting = true;
+    QResizeEvent resize(size(), size());
+    QOpenGLWidget::resizeEvent(&resize);
+    m_retargeting = false;
+}
+
+void QtSnake::smoothFramebuffer()
+{
+    if (!m_windowStretches)
+        return;
+    // The toolkit has its new framebuffer bound when it says so.
+    GLint texture = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    if (texture == 0)
+        return;
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void QtSnake::paintGL()
 {
-    const QSize window = pixelSize();
+    if (m_retargeting)
+        return;
     if (!m_program || !m_program->isLinked()) {
         // Without the scene the rectangle would be drawn in fixed-function white; a screen
         // saver must not light up a dark room.
@@ -251,18 +317,22 @@ void QtSnake::paintGL()
     }
     // Both passes of a frame must show the same instant.
     m_frameTime = animationTime();
-    // A pinned instant is a picture someone means to compare or keep: always full size.
+    m_frameSize = framebufferPixels();
+    const QSize window = windowPixels();
     const QSize drawn = m_frozenTime ? window : m_scaler->startFrame(window);
-    const bool reduced = drawn != window && m_scaler->bindTarget(drawn);
-    m_frameSize = reduced ? drawn : window;
+    // Where the window does not stretch, a reduced frame goes into a target of its own
+    // and is stretched over the view's framebuffer here.
+    const bool ownTarget = !m_windowStretches && drawn != m_frameSize && m_scaler->bindTarget(drawn);
+    if (ownTarget)
+        m_frameSize = drawn;
     const bool covered = drawCoverage(m_frameSize);
-    if (reduced)
+    if (ownTarget)
         m_scaler->bindTarget(m_frameSize);
     else
         glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     drawPass(m_frameSize, m_frameSize, covered ? Pass::CoveredPixels : Pass::EveryPixel);
-    if (reduced)
-        m_scaler->drawTarget(defaultFramebufferObject(), window);
+    if (ownTarget)
+        m_scaler->drawTarget(defaultFramebufferObject(), framebufferPixels());
 }
 
 bool QtSnake::drawCoverage(const QSize &frame)
@@ -306,9 +376,21 @@ void QtSnake::drawPass(const QSize &viewport, const QSize &frame, Pass pass)
 
 QImage QtSnake::grabShownFrame()
 {
-    const QImage frame = grabFramebuffer();
+    QImage frame = grabFramebuffer();
+    const QSize window = windowPixels();
+    if (frame.size() != window) {
+        // Stretched as the toolkit stretches it onto the screen.
+        makeCurrent();
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        GLint texture = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+        frame = m_scaler->stretch(GLuint(texture), window);
+        doneCurrent();
+    }
     qCDebug(lcFrames, "copied a frame drawn at time=%.9g, scale %.3f: %dx%d of %dx%d", double(m_frameTime),
             double(m_frameSize.width()) / qMax(1, frame.width()), m_frameSize.width(),
             m_frameSize.height(), frame.width(), frame.height());
+    frame.setDevicePixelRatio(windowPixelRatio());
     return frame;
 }

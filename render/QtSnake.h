@@ -21,6 +21,11 @@ class QvTileCoverage;
 // The OpenGL view every picture is drawn in: one rectangle over the whole widget,
 // painted by the scene's fragment shader every 25 ms. When the hardware cannot draw the
 // whole window in that time, the scene is drawn smaller and stretched over the window.
+// A full-screen view draws the smaller frame straight into the toolkit's own framebuffer
+// for the view, made at that fraction of the window's pixels: the toolkit's composition of
+// the window, which copies that framebuffer onto the screen in every frame anyway, does the
+// stretch, and no pass over the whole screen is added for it. So devicePixelRatioF() is
+// the ratio frames are drawn at; windowPixelRatio() is the window's own.
 class QtSnake : public QOpenGLWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
@@ -44,6 +49,9 @@ public:
     // frames log on (tarvelin.frames), says at which animation time and scale it was drawn.
     QImage grabShownFrame();
 
+    // Device pixels per logical pixel of the window the view is on.
+    qreal windowPixelRatio() const;
+
     // The shader's clock: milliseconds to float first, then a single-precision product.
     static float timeFromMilliseconds(qint64 milliseconds);
 
@@ -62,12 +70,17 @@ protected:
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
+    int metric(PaintDeviceMetric metric) const override;
 
     // Decides the size frames are drawn at; a test may give it a clock of its own.
     QvFrameScaler *frameScaler() const;
     // A clock of the test's own for both the animation, which counts from this call, and
     // the frame scaler.
     void setClock(QvFrameScaler::Clock clock);
+    // Lets the toolkit's composition of the window stretch reduced frames (see above).
+    // A view that shares its window with other widgets, or lives in another program's
+    // window, stretches its frames itself: that costs a pass over its pixels, which are few.
+    void setStretchedByWindow(bool stretched);
 
 private:
     void loadSettings();
@@ -85,8 +98,14 @@ private:
     bool drawCoverage(const QSize &frame);
     // Draws the rectangle over a viewport of this many pixels, for a frame of frame pixels.
     void drawPass(const QSize &viewport, const QSize &frame, Pass pass);
-    // GL works in device pixels, which differ from the widget's size above a ratio of 1.
-    QSize pixelSize() const;
+    // The pixels of the framebuffer frames are drawn in, and of the window on the screen.
+    QSize framebufferPixels() const;
+    QSize windowPixels() const;
+    // Gives the toolkit's framebuffer the size the frame scaler chose, before a frame.
+    void followFrameScale();
+    // A framebuffer the toolkit made is stretched with linear filtering, so that a coarse
+    // frame looks soft rather than blocky.
+    void smoothFramebuffer();
     float animationTime() const;
 
     SettingsFile m_settings;
@@ -103,6 +122,10 @@ private:
     // The animation time of the frame being drawn, or drawn last, and its size.
     float m_frameTime = 0.0f;
     QSize m_frameSize;
+    // The fraction of the window's pixels the toolkit's framebuffer is made at.
+    double m_framebufferScale = 1.0;
+    bool m_windowStretches = false;
+    bool m_retargeting = false;
     QBasicTimer m_repaintTimer;
     int m_repaintIntervalMs = defaultRepaintIntervalMs;
     bool m_drawing = true;

@@ -6,7 +6,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QImage>
 #include <QOpenGLTextureBlitter>
+#include <QRect>
 #include <QtMath>
 
 #include <algorithm>
@@ -167,6 +169,35 @@ void QvFrameScaler::drawTarget(GLuint framebuffer, const QSize &windowPixels)
     m_blitter->release();
     if (blending)
         gl->glEnable(GL_BLEND);
+}
+
+QImage QvFrameScaler::stretch(GLuint texture, const QSize &windowPixels)
+{
+    QOpenGLFramebufferObject picture(windowPixels);
+    if (!picture.isValid() || !picture.bind())
+        return QImage();
+    if (!m_blitter) {
+        m_blitter.reset(new QOpenGLTextureBlitter);
+        if (!m_blitter->create()) {
+            m_blitter.reset();
+            return QImage();
+        }
+    }
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    gl->glViewport(0, 0, windowPixels.width(), windowPixels.height());
+    // Every pixel is replaced, whatever alpha the scene wrote.
+    const bool blending = gl->glIsEnabled(GL_BLEND);
+    gl->glDisable(GL_BLEND);
+    const QRect whole(QPoint(0, 0), windowPixels);
+    m_blitter->bind();
+    m_blitter->blit(texture, QOpenGLTextureBlitter::targetTransform(whole, whole),
+                    QOpenGLTextureBlitter::sourceTransform(whole, windowPixels, QOpenGLTextureBlitter::OriginBottomLeft));
+    m_blitter->release();
+    if (blending)
+        gl->glEnable(GL_BLEND);
+    const QImage image = picture.toImage();
+    picture.release();
+    return image;
 }
 
 void QvFrameScaler::destroy()

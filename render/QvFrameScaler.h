@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class QImage;
 class QOpenGLFramebufferObject;
 
 // How frames are drawn: silent unless enabled, e.g. QT_LOGGING_RULES="tarvelin.frames.debug=true".
@@ -16,9 +17,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 class QOpenGLTextureBlitter;
 
 // Keeps a view's frames within its repaint interval. From how long the last frames took it
-// decides at which fraction of the window's size the scene is drawn, and it holds the
-// offscreen framebuffer that a reduced frame is drawn into before it is stretched over the
-// whole window. A view draws one frame after another on one thread, so a frame that runs
+// decides at which fraction of the window's size the scene is drawn, and it stretches a
+// reduced frame to the window's size the way the window shows it when a copy is asked
+// for. A view draws one frame after another on one thread, so a frame that runs
 // long delays every click and key; a coarser picture that answers at once is the better deal.
 class QvFrameScaler : public QObject
 {
@@ -67,12 +68,13 @@ public:
     // Input is still answered between frames.
     bool resting() const;
 
-    // These three need the view's context current. bindTarget makes an offscreen target of
-    // this size the framebuffer to draw in (false when none can be made); drawTarget
-    // stretches it over the given framebuffer of the window's size.
+    // These two need the view's context current. stretch draws a frame's texture over a
+    // picture of the window's size, with the same blit the window is composed with, and
+    // returns that picture (a null one when it cannot be drawn).
+    QImage stretch(GLuint texture, const QSize &windowPixels);
     bool bindTarget(const QSize &size);
     void drawTarget(GLuint framebuffer, const QSize &windowPixels);
-    // Frees the target before its context goes; the next bindTarget makes a new one.
+    // Frees what stretch made before its context goes.
     void destroy();
 
 private:
