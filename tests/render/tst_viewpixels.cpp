@@ -4,6 +4,7 @@
 #include "QtSnake.h"
 #include "QvFrameScaler.h"
 
+#include <QScreen>
 #include <QtTest>
 
 class TestViewPixels : public QObject
@@ -15,6 +16,7 @@ private slots:
     void rectangleCoversEveryDevicePixel_data();
     void rectangleCoversEveryDevicePixel();
     void scaleFollowsFrameTime();
+    void windowStretchesReducedFrames();
     void sceneSurvivesMoveToAnotherWindow();
 };
 
@@ -66,6 +68,7 @@ public:
     }
 
     using QtSnake::frameScaler;
+    using QtSnake::setStretchedByWindow;
 
     double frameMs = 1.0;
     int initializations = 0;
@@ -147,6 +150,47 @@ void TestViewPixels::scaleFollowsFrameTime()
     QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
     frame = view.grabFramebuffer();
     QVERIFY2(worstPixelError(frame) <= 2, "the frame is not drawn at full size again");
+}
+
+// A saver's view leaves the stretch to the window's composition: its framebuffer holds the
+// reduced frame, the screen shows it over the whole window, and S copies what the screen shows.
+void TestViewPixels::windowStretchesReducedFrames()
+{
+    ProbeView view;
+    view.setStretchedByWindow(true);
+    view.resize(80, 60);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QSize window = view.size() * expectedRatio();
+    QCOMPARE(view.windowPixelRatio(), expectedRatio());
+
+    view.frameMs = 1000.0;
+    QTRY_COMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+    const QSize drawn = view.frameScaler()->renderSize(window);
+    QTRY_COMPARE(view.grabFramebuffer().size(), drawn);
+    const QImage copied = view.grabShownFrame().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(copied.size(), window);
+    QVERIFY2(worstPixelError(copied, drawn) <= 2, "the copy is not the reduced frame stretched over the window");
+
+    // Nothing else moves on the screen, so once the window has shown a frame of this size
+    // the screen holds the same picture as the copy.
+    const auto screenDiffers = [&]() {
+        const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != copied.size())
+            return 255;
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                worst = qMax(worst, qAbs(qRed(shown.pixel(x, y)) - qRed(copied.pixel(x, y)))
+                                        + qAbs(qGreen(shown.pixel(x, y)) - qGreen(copied.pixel(x, y))));
+        return worst;
+    };
+    QTRY_VERIFY2(screenDiffers() <= 2, "the screen does not show what S copies");
+
+    // A pinned instant is drawn at full size at once; so is a frame that fits again.
+    view.freezeTime(1.0f);
+    QCOMPARE(view.grabFramebuffer().size(), window);
+    QVERIFY2(worstPixelError(view.grabShownFrame()) <= 2, "a pinned frame is not drawn at full size");
 }
 
 // A view moved into another window loses its context and must build everything anew in
