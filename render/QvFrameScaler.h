@@ -17,10 +17,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 class QOpenGLTextureBlitter;
 
 // Keeps a view's frames within its repaint interval. From how long the last frames took it
-// decides at which fraction of the window's size the scene is drawn, and it stretches a
-// reduced frame to the window's size the way the window shows it when a copy is asked
-// for. A view draws one frame after another on one thread, so a frame that runs
-// long delays every click and key; a coarser picture that answers at once is the better deal.
+// decides at which fraction of the window's size the scene is drawn. For a view that
+// stretches its own frames it holds the offscreen framebuffer a reduced frame is drawn into,
+// and for every view it stretches a reduced frame to the window's size, the way the window
+// shows it, when a copy is asked for. A view draws one frame after another on one thread, so
+// a frame that runs long delays every click and key; a coarser picture that answers at once
+// is the better deal.
 class QvFrameScaler : public QObject
 {
     Q_OBJECT
@@ -68,13 +70,15 @@ public:
     // Input is still answered between frames.
     bool resting() const;
 
-    // These two need the view's context current. stretch draws a frame's texture over a
-    // picture of the window's size, with the same blit the window is composed with, and
-    // returns that picture (a null one when it cannot be drawn).
-    QImage stretch(GLuint texture, const QSize &windowPixels);
+    // These need the view's context current. bindTarget makes an offscreen target of this
+    // size the framebuffer to draw in (false when none can be made); drawTarget stretches it
+    // over the given framebuffer of the window's size.
     bool bindTarget(const QSize &size);
     void drawTarget(GLuint framebuffer, const QSize &windowPixels);
-    // Frees what stretch made before its context goes.
+    // Draws a frame's texture over a picture of the window's size, with the same blit the
+    // window is composed with, and returns that picture (a null one when it cannot be drawn).
+    QImage stretch(GLuint texture, const QSize &windowPixels);
+    // Frees the target and the blitter before their context goes; they are made anew.
     void destroy();
 
 private:
