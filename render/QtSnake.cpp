@@ -293,15 +293,21 @@ void QtSnake::smoothFramebuffer()
     if (!m_windowStretches)
         return;
     // The toolkit has its new framebuffer bound when it says so.
-    GLint texture = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    const GLuint texture = boundFramebufferTexture();
     if (texture == 0)
         return;
-    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLuint QtSnake::boundFramebufferTexture()
+{
+    GLint texture = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    return GLuint(texture);
 }
 
 void QtSnake::paintGL()
@@ -317,7 +323,8 @@ void QtSnake::paintGL()
     }
     // Both passes of a frame must show the same instant.
     m_frameTime = animationTime();
-    m_frameSize = framebufferPixels();
+    const QSize framebuffer = framebufferPixels();
+    m_frameSize = framebuffer;
     const QSize window = windowPixels();
     const QSize drawn = m_frozenTime ? window : m_scaler->startFrame(window);
     // Where the window does not stretch, a reduced frame goes into a target of its own
@@ -332,7 +339,7 @@ void QtSnake::paintGL()
         glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     drawPass(m_frameSize, m_frameSize, covered ? Pass::CoveredPixels : Pass::EveryPixel);
     if (ownTarget)
-        m_scaler->drawTarget(defaultFramebufferObject(), framebufferPixels());
+        m_scaler->drawTarget(defaultFramebufferObject(), framebuffer);
 }
 
 bool QtSnake::drawCoverage(const QSize &frame)
@@ -382,10 +389,7 @@ QImage QtSnake::grabShownFrame()
         // Stretched as the toolkit stretches it onto the screen.
         makeCurrent();
         glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
-        GLint texture = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
-        frame = m_scaler->stretch(GLuint(texture), window);
+        frame = m_scaler->stretch(boundFramebufferTexture(), window);
         doneCurrent();
     }
     qCDebug(lcFrames, "copied a frame drawn at time=%.9g, scale %.3f: %dx%d of %dx%d", double(m_frameTime),

@@ -106,6 +106,8 @@ private:
     // A framebuffer the toolkit made is stretched with linear filtering, so that a coarse
     // frame looks soft rather than blocky.
     void smoothFramebuffer();
+    // The texture the framebuffer bound now draws into (0 when it has none).
+    GLuint boundFramebufferTexture();
     float animationTime() const;
 
     SettingsFile m_settings;

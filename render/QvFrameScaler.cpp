@@ -1,12 +1,12 @@
 #include "QvFrameScaler.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QMatrix4x4>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
-#include <QImage>
 #include <QOpenGLTextureBlitter>
 #include <QRect>
 #include <QtMath>
@@ -153,22 +153,11 @@ void QvFrameScaler::drawTarget(GLuint framebuffer, const QSize &windowPixels)
     gl->glViewport(0, 0, windowPixels.width(), windowPixels.height());
     if (!m_target)
         return;
-    if (!m_blitter) {
-        m_blitter.reset(new QOpenGLTextureBlitter);
-        if (!m_blitter->create()) {
-            m_blitter.reset();
-            return;
-        }
-    }
-    // Every pixel is replaced, whatever alpha the scene wrote.
-    const bool blending = gl->glIsEnabled(GL_BLEND);
-    gl->glDisable(GL_BLEND);
-    m_blitter->bind();
-    // The identity places the texture over the whole viewport.
-    m_blitter->blit(m_target->texture(), QMatrix4x4(), QOpenGLTextureBlitter::OriginBottomLeft);
-    m_blitter->release();
-    if (blending)
-        gl->glEnable(GL_BLEND);
+    const GLuint texture = m_target->texture();
+    blitOpaque([texture](QOpenGLTextureBlitter &blitter) {
+        // The identity places the texture over the whole viewport.
+        blitter.blit(texture, QMatrix4x4(), QOpenGLTextureBlitter::OriginBottomLeft);
+    });
 }
 
 QImage QvFrameScaler::stretch(GLuint texture, const QSize &windowPixels)
@@ -176,28 +165,36 @@ QImage QvFrameScaler::stretch(GLuint texture, const QSize &windowPixels)
     QOpenGLFramebufferObject picture(windowPixels);
     if (!picture.isValid() || !picture.bind())
         return QImage();
+    QOpenGLContext::currentContext()->functions()->glViewport(0, 0, windowPixels.width(), windowPixels.height());
+    const QRect whole(QPoint(0, 0), windowPixels);
+    const bool drawn = blitOpaque([&](QOpenGLTextureBlitter &blitter) {
+        blitter.blit(texture, QOpenGLTextureBlitter::targetTransform(whole, whole),
+                     QOpenGLTextureBlitter::sourceTransform(whole, windowPixels, QOpenGLTextureBlitter::OriginBottomLeft));
+    });
+    const QImage image = drawn ? picture.toImage() : QImage();
+    picture.release();
+    return image;
+}
+
+bool QvFrameScaler::blitOpaque(const std::function<void(QOpenGLTextureBlitter &)> &blit)
+{
     if (!m_blitter) {
         m_blitter.reset(new QOpenGLTextureBlitter);
         if (!m_blitter->create()) {
             m_blitter.reset();
-            return QImage();
+            return false;
         }
     }
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-    gl->glViewport(0, 0, windowPixels.width(), windowPixels.height());
     // Every pixel is replaced, whatever alpha the scene wrote.
     const bool blending = gl->glIsEnabled(GL_BLEND);
     gl->glDisable(GL_BLEND);
-    const QRect whole(QPoint(0, 0), windowPixels);
     m_blitter->bind();
-    m_blitter->blit(texture, QOpenGLTextureBlitter::targetTransform(whole, whole),
-                    QOpenGLTextureBlitter::sourceTransform(whole, windowPixels, QOpenGLTextureBlitter::OriginBottomLeft));
+    blit(*m_blitter);
     m_blitter->release();
     if (blending)
         gl->glEnable(GL_BLEND);
-    const QImage image = picture.toImage();
-    picture.release();
-    return image;
+    return true;
 }
 
 void QvFrameScaler::destroy()

@@ -83,6 +83,9 @@ public:
 
 private:
     void reportOncePerSecond(double now);
+    // Runs blit with the blitter bound and blending off, so that every pixel is replaced;
+    // false when there is no blitter to draw with.
+    bool blitOpaque(const std::function<void(QOpenGLTextureBlitter &)> &blit);
 
     Clock m_clock;
     double m_scale = floorScale;
