@@ -35,6 +35,7 @@ double trimmedMean(std::array<double, count> values)
 
 QvFrameScaler::QvFrameScaler(QObject *parent)
     : QObject(parent)
+    , m_processorClock(&ProcessorTimes::now)
 {
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
@@ -43,11 +44,14 @@ QvFrameScaler::QvFrameScaler(QObject *parent)
 
 QvFrameScaler::~QvFrameScaler() = default;
 
-void QvFrameScaler::setClock(Clock clock)
+void QvFrameScaler::setClock(Clock clock, ProcessorClock processorClock)
 {
     m_clock = std::move(clock);
+    m_processorClock = std::move(processorClock);
     m_frameStart = -1.0;
     m_reportStart = -1.0;
+    m_stretchStartMs = -1.0;
+    m_othersShare = -1.0;
 }
 
 double QvFrameScaler::scale() const
@@ -76,6 +80,7 @@ void QvFrameScaler::frameShown()
     if (m_frameStart < 0.0)
         return;
     const double now = m_clock();
+    measureOthers(now);
     frameTook(now - m_frameStart);
     m_frameStart = -1.0;
     m_lastShown = now;
@@ -91,7 +96,7 @@ void QvFrameScaler::frameTook(double milliseconds)
         return;
     const double expectedMs = trimmedMean(m_costPerArea) * m_scale * m_scale;
     const bool tooSlow = expectedMs > budgetMs;
-    m_restMs = tooSlow && m_scale <= floorScale ? expectedMs : 0.0;
+    m_restMs = tooSlow && m_scale <= floorScale && othersHaveProcessor() ? expectedMs : 0.0;
     const bool roomToGrow = expectedMs < roomMs && m_scale < 1.0;
     if (!tooSlow && !roomToGrow)
         return;
@@ -105,6 +110,31 @@ void QvFrameScaler::frameTook(double milliseconds)
 bool QvFrameScaler::resting() const
 {
     return m_restMs > 0.0 && m_lastShown >= 0.0 && m_clock() - m_lastShown < m_restMs;
+}
+
+void QvFrameScaler::measureOthers(double now)
+{
+    if (!m_processorClock)
+        return;
+    const ProcessorTimes times = m_processorClock();
+    if (!times.valid)
+        return;
+    // The system counts in ticks of several milliseconds, too coarse for a single frame.
+    if (m_stretchStartMs >= 0.0 && now - m_stretchStartMs < shareStretchMs)
+        return;
+    if (m_stretchStartMs >= 0.0) {
+        const double othersMs = (times.machineBusyMs - m_stretchStart.machineBusyMs)
+            - (times.ownMs - m_stretchStart.ownMs);
+        m_othersShare = qMax(0.0, othersMs) / ((now - m_stretchStartMs) * qMax(1, times.cores));
+    }
+    m_stretchStart = times;
+    m_stretchStartMs = now;
+}
+
+bool QvFrameScaler::othersHaveProcessor() const
+{
+    // Where that cannot be told, a rest is the safe side.
+    return m_othersShare < 0.0 || m_othersShare >= othersBusyShare;
 }
 
 void QvFrameScaler::reportOncePerSecond(double now)
@@ -121,8 +151,9 @@ void QvFrameScaler::reportOncePerSecond(double now)
     if (elapsedMs < 1000.0)
         return;
     const QSize drawn = renderSize(m_windowPixels);
-    qCDebug(lcFrames, "scale %.3f: %dx%d of %dx%d, %.1f frames/s", m_scale, drawn.width(), drawn.height(),
-            m_windowPixels.width(), m_windowPixels.height(), 1000.0 * m_framesShown / elapsedMs);
+    qCDebug(lcFrames, "scale %.3f: %dx%d of %dx%d, %.1f frames/s%s", m_scale, drawn.width(), drawn.height(),
+            m_windowPixels.width(), m_windowPixels.height(), 1000.0 * m_framesShown / elapsedMs,
+            m_restMs > 0.0 ? ", resting between frames" : "");
     m_reportStart = now;
     m_framesShown = 0;
 }

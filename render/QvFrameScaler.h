@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessorTimes.h"
+
 #include <QLoggingCategory>
 #include <QObject>
 #include <QScopedPointer>
@@ -30,6 +32,8 @@ class QvFrameScaler : public QObject
 public:
     // Milliseconds on a steady clock; replaceable so that frame times can be dictated.
     using Clock = std::function<double()>;
+    // The processor time used so far (ProcessorTimes::now unless dictated).
+    using ProcessorClock = std::function<ProcessorTimes()>;
 
     // The view asks for a frame every 25 ms. Where the hardware cannot draw the whole window
     // that often, a sharper picture at a lower rate is the better deal, down to about 25
@@ -48,11 +52,17 @@ public:
     // once, a fast one lets the picture sharpen over a few frames.
     static constexpr double largestFall = 0.5;
     static constexpr double largestRise = 1.2;
+    // Other programs have the processor when they used at least this share of all cores over
+    // the last stretch of at least shareStretchMs.
+    static constexpr double othersBusyShare = 0.25;
+    static constexpr double shareStretchMs = 500.0;
 
     explicit QvFrameScaler(QObject *parent);
     ~QvFrameScaler() override;
 
-    void setClock(Clock clock);
+    // A dictated clock has no processor times unless they are dictated too; without them a
+    // frame too slow at the smallest scale is taken as waiting for other programs.
+    void setClock(Clock clock, ProcessorClock processorClock = {});
 
     // Fraction of each side of the window that is drawn, from floorScale to 1.
     double scale() const;
@@ -65,9 +75,10 @@ public:
     // Adjusts the scale to one more frame drawn at the current scale that took this long.
     void frameTook(double milliseconds);
     // Whether the view should let this repaint pass. When even the smallest picture takes
-    // longer than the budget, other programs have the processor: the view then rests as long
+    // longer than the budget while other programs use the processor, the view rests as long
     // as a frame takes after each one, which gives them back half of what it would take.
-    // Input is still answered between frames.
+    // Input is still answered between frames. On a machine that is merely slow, with nothing
+    // else to run, a rest would only halve the frame rate, so there it draws on.
     bool resting() const;
 
     // These need the view's context current. bindTarget makes an offscreen target of this
@@ -82,6 +93,8 @@ public:
     void destroy();
 
 private:
+    void measureOthers(double now);
+    bool othersHaveProcessor() const;
     void reportOncePerSecond(double now);
     // Runs blit with the blitter bound and blending off, so that every pixel is replaced;
     // false when there is no blitter to draw with.
@@ -96,6 +109,13 @@ private:
     double m_frameStart = -1.0;
     double m_lastShown = -1.0;
     double m_restMs = 0.0;
+
+    ProcessorClock m_processorClock;
+    // Where the stretch over which other programs' share is measured began.
+    ProcessorTimes m_stretchStart;
+    double m_stretchStartMs = -1.0;
+    // Negative until measured.
+    double m_othersShare = -1.0;
 
     QSize m_windowPixels;
     double m_reportStart = -1.0;

@@ -60,7 +60,10 @@ private slots:
     void settlesWhereFramesFitTheBudget();
     void fallsWhenSlowAndReturnsWhenFast();
     void oneLateFrameChangesNothing();
-    void restsBetweenFramesOnlyWhenTheSmallestIsTooSlow();
+    void restsOnlyToGiveOthersTheProcessor_data();
+    void restsOnlyToGiveOthersTheProcessor();
+    void restEndsWhenTheMachineFreesUp();
+    void readsThisMachinesProcessorTimes();
 };
 
 void TestFrameScaler::settlesWhereFramesFitTheBudget_data()
@@ -141,41 +144,141 @@ void TestFrameScaler::oneLateFrameChangesNothing()
     QCOMPARE(scaler.scale(), settled);
 }
 
-// Frames shown through the scaler's own clock, each taking as long as the hardware says.
-void TestFrameScaler::restsBetweenFramesOnlyWhenTheSmallestIsTooSlow()
+namespace {
+
+// A machine of two cores whose processor time the test dictates: the view uses ownCores of
+// them while it runs, other programs othersCores.
+struct Machine
 {
     double now = 0.0;
-    const auto showFrames = [&now](QvFrameScaler &scaler, const Hardware &hardware, int frames) {
+    double ownCores = 1.5;
+    double othersCores = 0.0;
+    double ownMs = 0.0;
+    double othersMs = 0.0;
+
+    void pass(double milliseconds)
+    {
+        now += milliseconds;
+        ownMs += ownCores * milliseconds;
+        othersMs += othersCores * milliseconds;
+    }
+    ProcessorTimes times() const
+    {
+        ProcessorTimes times;
+        times.machineBusyMs = ownMs + othersMs;
+        times.ownMs = ownMs;
+        times.cores = 2;
+        times.valid = true;
+        return times;
+    }
+    void clock(QvFrameScaler &scaler, bool processorTimesKnown)
+    {
+        QvFrameScaler::ProcessorClock processor;
+        if (processorTimesKnown)
+            processor = [this] { return times(); };
+        scaler.setClock([this] { return now; }, processor);
+    }
+    // Frames shown through the scaler's clock, each taking as long as the hardware says.
+    void showFrames(QvFrameScaler &scaler, const Hardware &hardware, int frames)
+    {
         for (int frame = 0; frame < frames; ++frame) {
             scaler.startFrame(window);
-            now += hardware.frameMs(scaler.scale(), frame);
+            pass(hardware.frameMs(scaler.scale(), frame));
             scaler.frameShown();
         }
-    };
-
-    QvFrameScaler busy(nullptr);
-    busy.setClock([&now] { return now; });
-    const Hardware overloaded{60.0, 1000.0, 0.0};
-    showFrames(busy, overloaded, 20);
-    QCOMPARE(busy.scale(), QvFrameScaler::floorScale);
-    // Right after a frame it rests about as long as the frame took, then draws again.
-    QVERIFY(busy.resting());
-    now += 0.5 * overloaded.frameMs(QvFrameScaler::floorScale, 0);
-    QVERIFY(busy.resting());
-    now += 0.6 * overloaded.frameMs(QvFrameScaler::floorScale, 0);
-    QVERIFY(!busy.resting());
-
-    // A machine that keeps up, even only at the smallest scale, never rests.
-    for (const Hardware &hardware : {Hardware{1.0, 5.0, 0.0}, Hardware{3.0, 300.0, 0.0}, Hardware{30.0, 200.0, 0.0}}) {
-        QvFrameScaler scaler(nullptr);
-        scaler.setClock([&now] { return now; });
-        showFrames(scaler, hardware, 100);
-        QVERIFY(!scaler.resting());
     }
+};
 
-    // When the machine frees up again, the rest ends with the next frames.
-    showFrames(busy, Hardware{1.0, 5.0, 0.0}, 5);
-    QVERIFY(!busy.resting());
+} // namespace
+
+void TestFrameScaler::restsOnlyToGiveOthersTheProcessor_data()
+{
+    QTest::addColumn<Hardware>("hardware");
+    QTest::addColumn<double>("othersCores");
+    QTest::addColumn<bool>("processorTimesKnown");
+    QTest::addColumn<bool>("rests");
+
+    const Hardware overloaded{60.0, 1000.0, 0.0};
+    QTest::newRow("too slow beside busy programs") << overloaded << 1.5 << true << true;
+    QTest::newRow("too slow, nothing else running") << overloaded << 0.1 << true << false;
+    QTest::newRow("too slow, processor times unknown") << overloaded << 0.0 << false << true;
+    QTest::newRow("keeps up at the smallest scale") << Hardware{30.0, 200.0, 0.0} << 1.5 << true << false;
+    QTest::newRow("software renderer") << Hardware{3.0, 300.0, 0.0} << 1.5 << true << false;
+    QTest::newRow("fast") << Hardware{1.0, 5.0, 0.0} << 1.5 << true << false;
+}
+
+// A frame too slow even at the smallest scale waits for other programs only where they use
+// the processor; on a machine that is merely slow a rest would halve the rate for nobody.
+void TestFrameScaler::restsOnlyToGiveOthersTheProcessor()
+{
+    QFETCH(Hardware, hardware);
+    QFETCH(double, othersCores);
+    QFETCH(bool, processorTimesKnown);
+    QFETCH(bool, rests);
+
+    Machine machine;
+    machine.othersCores = othersCores;
+    QvFrameScaler scaler(nullptr);
+    machine.clock(scaler, processorTimesKnown);
+    machine.showFrames(scaler, hardware, 100);
+    QCOMPARE(scaler.resting(), rests);
+    if (!rests)
+        return;
+    // Right after a frame it rests about as long as the frame took, then draws again.
+    const double frameMs = hardware.frameMs(QvFrameScaler::floorScale, 0);
+    machine.pass(0.5 * frameMs);
+    QVERIFY(scaler.resting());
+    machine.pass(0.6 * frameMs);
+    QVERIFY(!scaler.resting());
+}
+
+// The rest ends when the other programs stop, or when the frames fit again.
+void TestFrameScaler::restEndsWhenTheMachineFreesUp()
+{
+    const Hardware overloaded{60.0, 1000.0, 0.0};
+    Machine machine;
+    machine.othersCores = 1.5;
+    QvFrameScaler othersStop(nullptr);
+    machine.clock(othersStop, true);
+    machine.showFrames(othersStop, overloaded, 50);
+    QVERIFY(othersStop.resting());
+    machine.othersCores = 0.0;
+    const int framesInStretch = int(QvFrameScaler::shareStretchMs / overloaded.frameMs(QvFrameScaler::floorScale, 0));
+    machine.showFrames(othersStop, overloaded, 2 * framesInStretch + 2);
+    QVERIFY(!othersStop.resting());
+
+    machine.othersCores = 1.5;
+    QvFrameScaler framesFit(nullptr);
+    machine.clock(framesFit, true);
+    machine.showFrames(framesFit, overloaded, 50);
+    QVERIFY(framesFit.resting());
+    machine.showFrames(framesFit, Hardware{1.0, 5.0, 0.0}, 5);
+    QVERIFY(!framesFit.resting());
+}
+
+// The real counts: this process's own work shows in its time and in the machine's.
+void TestFrameScaler::readsThisMachinesProcessorTimes()
+{
+    const ProcessorTimes before = ProcessorTimes::now();
+    QVERIFY(before.valid);
+    QVERIFY(before.cores >= 1);
+    QVERIFY(before.ownMs >= 0.0 && before.machineBusyMs >= before.ownMs);
+
+    // Work until the process has used 300 ms of processor time, for at most 20 s.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    volatile double sink = 0.0;
+    ProcessorTimes after = before;
+    while (after.ownMs - before.ownMs < 300.0 && elapsed.elapsed() < 20000) {
+        for (int i = 0; i < 100000; ++i)
+            sink = sink + std::sqrt(double(i));
+        after = ProcessorTimes::now();
+    }
+    const double ownMs = after.ownMs - before.ownMs;
+    QVERIFY2(ownMs >= 300.0, qPrintable(QString::number(ownMs)));
+    // Counted in ticks of up to 10 ms, per core.
+    const double machineMs = after.machineBusyMs - before.machineBusyMs;
+    QVERIFY2(machineMs >= ownMs - 10.0 * after.cores, qPrintable(QStringLiteral("%1 < %2").arg(machineMs).arg(ownMs)));
 }
 
 QTEST_GUILESS_MAIN(TestFrameScaler)
