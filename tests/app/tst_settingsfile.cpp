@@ -511,19 +511,28 @@ void TestSettingsFile::chooseColour(QProcess &settings, const QString &dialog, c
     QRect swatch;
     TRY_VERIFY_WITHIN(!(swatch = swatchOnScreen(dialog, loaded)).isNull(), startBoundMs,
                       "the colour button showing the loaded colour");
-    // The colour dialog opens on the press; its HTML field takes the new colour.
-    m_desktop->moveTo(swatch.center());
-    m_desktop->click();
-    QList<qulonglong> windows;
-    TRY_VERIFY_WITHIN((windows = m_desktop->visibleWindows(settings.processId())).size() == 2, startBoundMs,
-                      "the colour dialog beside the settings dialog");
-    windows.removeOne(dialog.toULongLong());
-    // Keys go to the window under the pointer.
-    m_desktop->moveTo(m_desktop->geometry(windows.constFirst()).center());
-    m_desktop->key(QStringLiteral("alt+h"));
-    m_desktop->key(QStringLiteral("ctrl+a"));
-    m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("type"), chosen.name()});
-    m_desktop->key(QStringLiteral("Return"));
+    // A key that reaches the colour dialog before it takes keys is lost, and Return then keeps
+    // the colour it opened with (or the dialog stays open): the colour is chosen again until
+    // the button shows it.
+    QElapsedTimer waiting;
+    waiting.start();
+    do {
+        // The colour dialog opens on the press; its HTML field takes the new colour. While it
+        // is open the press does nothing.
+        m_desktop->moveTo(swatch.center());
+        m_desktop->click();
+        QList<qulonglong> windows;
+        TRY_VERIFY_WITHIN((windows = m_desktop->visibleWindows(settings.processId())).size() == 2, startBoundMs,
+                          "the colour dialog beside the settings dialog");
+        windows.removeOne(dialog.toULongLong());
+        // Keys go to the window under the pointer.
+        m_desktop->moveTo(m_desktop->geometry(windows.constFirst()).center());
+        m_desktop->key(QStringLiteral("alt+h"));
+        m_desktop->key(QStringLiteral("ctrl+a"));
+        m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("type"), chosen.name()});
+        m_desktop->key(QStringLiteral("Return"));
+    } while (!waitUntil([&] { return !swatchOnScreen(dialog, chosen).isNull(); }, 5000)
+             && waiting.elapsed() < startBoundMs);
     TRY_VERIFY_WITHIN(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs,
                       "the colour button showing the chosen colour");
 }
