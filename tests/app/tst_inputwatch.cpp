@@ -20,11 +20,6 @@ namespace {
 // Each press of S copies the frame and reports so on standard error.
 constexpr int pressesPerRound = 10;
 
-QString dualDisplay()
-{
-    return qEnvironmentVariable("TARVELIN_DUAL_DISPLAY");
-}
-
 // Points one after another from `from`, a few pixels apart, sent back to back.
 QList<QPoint> pathFrom(const QPoint &from, int moves)
 {
@@ -76,8 +71,8 @@ private:
 
 void TestInputWatch::initTestCase()
 {
-    QVERIFY2(!dualDisplay().isEmpty(), "TARVELIN_DUAL_DISPLAY must name an X display with two monitors");
-    m_desktop.reset(new DesktopProbe(dualDisplay()));
+    QVERIFY2(!DesktopProbe::dualDisplay().isEmpty(), DesktopProbe::dualDisplayMissing);
+    m_desktop.reset(new DesktopProbe(DesktopProbe::dualDisplay()));
     m_screens = m_desktop->screens();
     QCOMPARE(m_screens.size(), 2);
     QVERIFY(m_folder.isValid());

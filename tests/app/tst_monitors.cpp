@@ -88,8 +88,8 @@ private:
 
 void TestMonitors::initTestCase()
 {
-    const QString display = qEnvironmentVariable("TARVELIN_DUAL_DISPLAY");
-    QVERIFY2(!display.isEmpty(), "TARVELIN_DUAL_DISPLAY must name an X display with two monitors");
+    const QString display = DesktopProbe::dualDisplay();
+    QVERIFY2(!display.isEmpty(), DesktopProbe::dualDisplayMissing);
     m_desktop.reset(new DesktopProbe(display));
 
     // Lines such as " 0: +*DUMMY0 1280/338x720/190+0+0  DUMMY0": the output's name ends it.

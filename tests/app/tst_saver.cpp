@@ -12,11 +12,6 @@ const int startBoundMs = bounds::programMs;
 // Input waits for the frame being drawn, which the view keeps short even in software.
 const int exitBoundMs = bounds::programMs;
 
-QString dualDisplay()
-{
-    return qEnvironmentVariable("TARVELIN_DUAL_DISPLAY");
-}
-
 } // namespace
 
 class TestSaver : public QObject
@@ -43,8 +38,8 @@ private:
 
 void TestSaver::initTestCase()
 {
-    QVERIFY2(!dualDisplay().isEmpty(), "TARVELIN_DUAL_DISPLAY must name an X display with two monitors");
-    m_desktop.reset(new DesktopProbe(dualDisplay()));
+    QVERIFY2(!DesktopProbe::dualDisplay().isEmpty(), DesktopProbe::dualDisplayMissing);
+    m_desktop.reset(new DesktopProbe(DesktopProbe::dualDisplay()));
     m_screens = m_desktop->screens();
     QCOMPARE(m_screens.size(), 2);
     QFile::remove(settingsFile(QFileInfo(QStringLiteral(TARVELIN_BINARY)).absolutePath()));

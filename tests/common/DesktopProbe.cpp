@@ -9,6 +9,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
+QString DesktopProbe::dualDisplay()
+{
+    return qEnvironmentVariable("TARVELIN_DUAL_DISPLAY");
+}
+
 DesktopProbe::DesktopProbe(const QString &display)
     : m_display(display)
 {

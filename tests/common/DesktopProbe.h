@@ -17,6 +17,12 @@ class DesktopProbe
 public:
     explicit DesktopProbe(const QString &display);
 
+    // The display with two monitors that the multi-monitor tests run on, named by
+    // TARVELIN_DUAL_DISPLAY (tools/test.sh makes it); empty when none is named.
+    static QString dualDisplay();
+    static constexpr const char *dualDisplayMissing =
+        "TARVELIN_DUAL_DISPLAY must name an X display with two monitors";
+
     QString display() const { return m_display; }
     QProcessEnvironment environment() const;
 
