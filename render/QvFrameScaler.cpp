@@ -116,11 +116,12 @@ void QvFrameScaler::measureOthers(double now)
 {
     if (!m_processorClock)
         return;
+    // The system counts in ticks of several milliseconds, too coarse for a single frame; the
+    // counts are read only when a stretch is over.
+    if (m_stretchStartMs >= 0.0 && now - m_stretchStartMs < shareStretchMs)
+        return;
     const ProcessorTimes times = m_processorClock();
     if (!times.valid)
-        return;
-    // The system counts in ticks of several milliseconds, too coarse for a single frame.
-    if (m_stretchStartMs >= 0.0 && now - m_stretchStartMs < shareStretchMs)
         return;
     if (m_stretchStartMs >= 0.0) {
         const double othersMs = (times.machineBusyMs - m_stretchStart.machineBusyMs)
