@@ -294,12 +294,8 @@ void QtSnake::smoothFramebuffer()
         return;
     // The toolkit has its new framebuffer bound when it says so.
     const GLuint texture = boundFramebufferTexture();
-    if (texture == 0)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    if (texture != 0)
+        QvFrameScaler::smoothStretch(texture);
 }
 
 GLuint QtSnake::boundFramebufferTexture()

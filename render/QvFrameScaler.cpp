@@ -161,7 +161,6 @@ void QvFrameScaler::reportOncePerSecond(double now)
 
 bool QvFrameScaler::bindTarget(const QSize &size)
 {
-    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
     if (!m_target || m_target->size() != size) {
         m_target.reset();
         m_target.reset(new QOpenGLFramebufferObject(size));
@@ -169,13 +168,18 @@ bool QvFrameScaler::bindTarget(const QSize &size)
             m_target.reset();
             return false;
         }
-        // Stretched with linear filtering, so a coarse frame looks soft rather than blocky.
-        gl->glBindTexture(GL_TEXTURE_2D, m_target->texture());
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        smoothStretch(m_target->texture());
     }
     return m_target->bind();
+}
+
+void QvFrameScaler::smoothStretch(GLuint texture)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void QvFrameScaler::drawTarget(GLuint framebuffer, const QSize &windowPixels)

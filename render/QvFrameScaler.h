@@ -86,6 +86,9 @@ public:
     // over the given framebuffer of the window's size.
     bool bindTarget(const QSize &size);
     void drawTarget(GLuint framebuffer, const QSize &windowPixels);
+    // Gives a frame's texture linear filtering, so that a coarse frame stretched over the
+    // window looks soft rather than blocky. Needs the texture's context current.
+    static void smoothStretch(GLuint texture);
     // Draws a frame's texture over a picture of the window's size, with the same blit the
     // window is composed with, and returns that picture (a null one when it cannot be drawn).
     QImage stretch(GLuint texture, const QSize &windowPixels);
