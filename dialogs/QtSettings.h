@@ -8,7 +8,7 @@ class QtSnake;
 // Configuration mode: build and system information, a live preview and the
 // colour filter's swatch. The filter is stored when the dialog has closed (keepSettings),
 // or at the latest when it is destroyed, by the preview (QtSnake::saveSettings); the file
-// itself, where it lies and what it holds, is render/SettingsFile's business.
+// itself, where it lies and what it holds, is settings/SettingsFile's business.
 class QtSettings : public QDialog
 {
     Q_OBJECT
