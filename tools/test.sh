@@ -17,9 +17,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_x "$work/xvfb.log" Xvfb -screen 0 1280x720x24 -dpi 96 -nolisten tcp -noreset
-pids+=("$x_pid")
-single=${x_display#:}
+# One single-screen display per test that may run at a time: CTest hands them out (the
+# resource file below), and each test draws on the one it was given.
+parallel=${TARVELIN_TEST_JOBS:-$(nproc)}
+displays=()
+for ((i = 0; i < parallel; i++)); do
+    start_x "$work/xvfb$i.log" Xvfb -screen 0 1280x720x24 -dpi 96 -nolisten tcp -noreset
+    pids+=("$x_pid")
+    displays+=("${x_display#:}")
+done
+single=${displays[0]}
+{
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": ['
+    for i in "${!displays[@]}"; do
+        ((i > 0)) && printf ', '
+        printf '{"id": "%s", "slots": 1}' "${displays[$i]}"
+    done
+    printf ']}]}\n'
+} >"$work/displays.json"
 
 cat >"$work/xorg.conf" <<'CONF'
 Section "Device"
@@ -55,4 +70,9 @@ fi
 export DISPLAY=":$single" TARVELIN_DUAL_DISPLAY=":$dual"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-ctest --test-dir "$build" --output-on-failure
+# Each test makes a home folder of its own as well; this one keeps the scripts' runs, and
+# anything that slips past a test, away from the user's settings.
+export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+ctest --test-dir "$build" --output-on-failure --parallel "$parallel" --resource-spec-file "$work/displays.json"
