@@ -812,6 +812,13 @@ void Camera(vec2 uv, float t, out vec3 ro, out vec3 rd)
 // raise the skin by more than CONE_NEAR (it raises it by a few thousandths at most), shrunk
 // by CONE_SLACK for the places where the body's wave makes it run ahead of the true one. A
 // cone that keeps creeping along a surface counts as a "maybe".
+// The wave bends the tube by up to 0.6 across per unit along it, and more where it fades in
+// behind the neck, so GetDistFar can claim up to about 1.55 times the true room there. The
+// slack does not cover all of it, and need not: a step that claims too much room lands
+// inside the body, at most 0.6 deep where its thinnest radius is 0.84, and the next sample
+// there says "maybe". Only a step through the whole body would lose a tile, which takes a
+// slack near 1.0 (1.3 deep). So no frame shows the slack's value; the march bounds test
+// measures the depth instead.
 #define CONE_NEAR 0.05
 #define CONE_SLACK 1.25
 #define CONE_STEPS 100

@@ -52,7 +52,8 @@ struct Check
     const char *what;
     int pass;
     int channel;
-    // How much a driver's rounding may leave where the two are meant to be equal.
+    // How much a driver's rounding may leave where the two are meant to be equal, or how far
+    // the value may go where the bound is looser by design.
     float tolerance;
 };
 
@@ -65,6 +66,10 @@ const Check checks[] = {
     {"no scale rises above the plain tube by SCALES_NEAR or more", 1, 1, 0.0f},
     {"where GetDistFar may end a ray on a surface, GetDist is on it too", 1, 2, 1e-4f},
     {"where GetDistBody may end a ray on a surface, GetDist is on it too", 1, 3, 1e-4f},
+    // Where the body's wave fades in behind the neck, the room may reach into the body, but
+    // less deep than its thinnest part (a radius of 0.84): the cone's next step then lands
+    // inside and the tile is marched. Without the slack it reaches 1.3 deep, through the side.
+    {"the room the coverage's cone takes as free never reaches through the body", 2, 0, 0.8f},
 };
 
 // The worst overstep of one check, and where and when it happened.
@@ -151,7 +156,7 @@ void TestMarchBounds::initTestCase()
     for (const Region &region : regions) {
         for (const float iTime : instants) {
             const QVector3D jitter = jitterFor(sample++);
-            for (int pass = 0; pass < 2; ++pass)
+            for (int pass = 0; pass < 3; ++pass)
                 QVERIFY2(probe(region, iTime, jitter, pass), "the probe could not be drawn");
         }
     }

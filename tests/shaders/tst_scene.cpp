@@ -33,6 +33,8 @@ private slots:
     void matchesGoldenFrame();
     void tileCoverageChangesNoPixel_data();
     void tileCoverageChangesNoPixel();
+    void tileCoverageHoldsOverAWholeBodyWave_data();
+    void tileCoverageHoldsOverAWholeBodyWave();
     void tileCoverageLeavesTheBackgroundOut();
 };
 
@@ -355,6 +357,29 @@ void TestScene::tileCoverageChangesNoPixel()
     QVERIFY2(difference.largest == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2")
                                                      .arg(difference.pixelsOverTolerance)
                                                      .arg(difference.largest)));
+}
+
+void TestScene::tileCoverageHoldsOverAWholeBodyWave_data()
+{
+    QTest::addColumn<float>("iTime");
+    QTest::addColumn<QSize>("size");
+    // The body's wave repeats every 2 pi / 0.3 of animation time; the coverage's bound on the
+    // distance must hold at every phase of it, where the wave carries the body furthest from
+    // the straight tube that the cheap distance is measured against.
+    const double period = 2.0 * M_PI / 0.3;
+    const int instants = 24;
+    for (const QSize &size : {QSize(320, 180), QSize(203, 117), QSize(150, 240)}) {
+        for (int i = 0; i < instants; ++i) {
+            const float iTime = float(100.0 + period * i / instants);
+            QTest::addRow("%dx%d at %.2f", size.width(), size.height(), double(iTime)) << iTime << size;
+        }
+    }
+}
+
+// The same check as above, at every phase of the body's wave.
+void TestScene::tileCoverageHoldsOverAWholeBodyWave()
+{
+    tileCoverageChangesNoPixel();
 }
 
 // The coverage pays only if it leaves the tiles out where the snake is not.

@@ -10,7 +10,8 @@ uniform vec3 probeLattice;
 uniform float probeLayers;
 // Where in its cell each point lies, from 0 to 1 on each side.
 uniform vec3 probeJitter;
-// 0: the cheaper distances against the full one; 1: the box, the scales and the hits.
+// 0: the cheaper distances against the full one; 1: the box, the scales and the hits;
+// 2: the coverage's cone distance.
 uniform float probePass;
 
 vec3 ProbePoint()
@@ -76,6 +77,37 @@ vec4 EndsAndScales(vec3 P, float full)
     return vec4(boxOver, scaleOver, farHitOver, bodyHitOver);
 }
 
+// (a) How far into the snake the coverage's cone would reach from this point: the cone takes
+// GetDistFar shrunk by CONE_SLACK, less CONE_NEAR, as room free of any surface. The body's wave
+// bends the tube, and GetDistFar, measured in the bent tube's own frame, runs ahead of the true
+// distance by up to the wave's steepest slope; the room is tried towards the surface that
+// GetDistFar's own slope points to, where that shows.
+vec4 ConeReach(vec3 P)
+{
+    const float h = 0.01;
+    bool usable;
+    vec2 headSide;
+    vec2 plainBody;
+    float room = GetDistFar(P, HEAD_FAR, usable, headSide, plainBody).x / CONE_SLACK - CONE_NEAR;
+    if (room <= 0.0)
+        return vec4(-1.0);
+    vec3 slope;
+    for (int axis = 0; axis < 3; axis++) {
+        vec3 e = vec3(axis == 0 ? h : 0.0, axis == 1 ? h : 0.0, axis == 2 ? h : 0.0);
+        slope[axis] = GetDistFar(P + e, HEAD_FAR, usable, headSide, plainBody).x
+            - GetDistFar(P - e, HEAD_FAR, usable, headSide, plainBody).x;
+    }
+    if (length(slope) == 0.0)
+        return vec4(-1.0);
+    vec3 reached = P - room * normalize(slope);
+    vec3 q;
+    float tongue;
+    float head;
+    vec3 body;
+    float bareHead;
+    return vec4(-GetDist(reached, q, tongue, head, body, bareHead), -1.0, -1.0, -1.0);
+}
+
 void main()
 {
     SetFrameValues(iTime);
@@ -86,5 +118,10 @@ void main()
     vec3 body;
     float bareHead;
     float full = GetDist(P, q, tongue, head, body, bareHead);
-    gl_FragColor = probePass < 0.5 ? CheapOverFull(P, full, head) : EndsAndScales(P, full);
+    if (probePass < 0.5)
+        gl_FragColor = CheapOverFull(P, full, head);
+    else if (probePass < 1.5)
+        gl_FragColor = EndsAndScales(P, full);
+    else
+        gl_FragColor = ConeReach(P);
 }
