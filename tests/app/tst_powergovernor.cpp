@@ -6,6 +6,7 @@
 #include "QtSnake.h"
 #include "XServer.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -84,6 +85,8 @@ private slots:
     void initTestCase();
     void restsWhileUnseen_data();
     void restsWhileUnseen();
+    void drawsWhilePartlySeen_data();
+    void drawsWhilePartlySeen();
     void drawsAtHalfRateOnBattery();
 
 private:
@@ -150,6 +153,39 @@ void TestPowerGovernor::restsWhileUnseen()
     QTRY_VERIFY_WITH_TIMEOUT(view.ticks > 2, settleBoundMs);
     const int ticks = view.ticks;
     QTRY_VERIFY_WITH_TIMEOUT(view.ticks > ticks + 2, settleBoundMs);
+}
+
+void TestPowerGovernor::drawsWhilePartlySeen_data()
+{
+    QTest::addColumn<QRect>("cover");
+    // A notification over one corner, and a window over all but a strip at one side.
+    QTest::newRow("one corner covered") << QRect(viewGeometry.center(), viewGeometry.bottomRight() + QPoint(20, 20));
+    QTest::newRow("all but a strip covered") << viewGeometry.adjusted(4, -5, 5, 5);
+}
+
+// A window that can still be seen in part keeps drawing.
+void TestPowerGovernor::drawsWhilePartlySeen()
+{
+    QFETCH(QRect, cover);
+
+    auto *power = new StandInPowerState;
+    PowerGovernor governor(power);
+    CountingSnake view;
+    QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
+    governor.addView(&view);
+    showView(view);
+    if (QTest::currentTestFailed())
+        return;
+
+    const xcb_window_t window = m_x->newId();
+    m_x->createWindow(window, cover, 0x808080);
+    const auto uncover = qScopeGuard([&] { m_x->destroy(window); });
+    // Time for the server's news of the cover to reach the governor, as a whole cover's does
+    // in the case above.
+    QTest::qWait(quietMs);
+    const int framesBefore = frames.count();
+    QVERIFY2(ticksDuring(view, 2 * quietMs) > 2, "the repaint timer stopped while part of the view could be seen");
+    QVERIFY2(frames.count() > framesBefore, "no frame was drawn while part of the view could be seen");
 }
 
 void TestPowerGovernor::drawsAtHalfRateOnBattery()
