@@ -26,6 +26,7 @@ private slots:
     void oneWindowPerScreenEndsOnClick();
     void sCopiesTheFrameAndShiftEnds();
     void everyMoveOfABurstCounts();
+    void motionInPlaceDoesNotEnd();
 
 private:
     QList<QRect> windowGeometries() const;
@@ -126,6 +127,29 @@ void TestSaver::everyMoveOfABurstCounts()
         path << centreOfScreen(0) + QPoint(5 * step, 3 * step);
     m_desktop->moveAlong(path);
     QVERIFY2(waitForExit(m_saver, exitBoundMs), "a burst of twelve moves did not end the saver");
+    QCOMPARE(m_saver.exitCode(), 0);
+}
+
+// A touchpad, or a mouse on an uneven desk, reports motion that leaves the pointer where it
+// is; only moves that take it somewhere count.
+void TestSaver::motionInPlaceDoesNotEnd()
+{
+    const QPoint still = centreOfScreen(0);
+    m_desktop->moveAlong(QVector<QPoint>(40, still).toList());
+    QStringList inPlace;
+    for (int i = 0; i < 40; ++i)
+        inPlace << QStringLiteral("mousemove_relative") << QStringLiteral("0") << QStringLiteral("0");
+    m_desktop->run(QStringLiteral("xdotool"), inPlace);
+    // The server has sent every one of them once it answers; the saver takes them in within
+    // a frame or two.
+    m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    QVERIFY2(!waitForExit(m_saver, 2000), "motion that left the pointer where it was ended the saver");
+
+    QList<QPoint> path;
+    for (int step = 1; step <= 12; ++step)
+        path << still + QPoint(5 * step, 3 * step);
+    m_desktop->moveAlong(path);
+    QVERIFY2(waitForExit(m_saver, exitBoundMs), "twelve moves after the motion in place did not end the saver");
     QCOMPARE(m_saver.exitCode(), 0);
 }
 
