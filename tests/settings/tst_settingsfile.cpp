@@ -721,7 +721,8 @@ void TestSettingsFile::userIsToldWhenColourIsLost()
     do {
         m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), dialog});
         m_desktop->key(QStringLiteral("Escape"));
-        QTest::qWait(500);
+        waitUntil([&] { return !m_desktop->visibleWindows(settings.processId()).contains(dialog.toULongLong()); },
+                  500);
         windows = m_desktop->visibleWindows(settings.processId());
     } while (windows.contains(dialog.toULongLong()) && settings.state() == QProcess::Running
              && waiting.elapsed() < endBoundMs);
