@@ -22,8 +22,9 @@ project_version=$(sed -n 's/^project(Tarvelin VERSION \([0-9.]*\).*/\1/p' "$root
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 deb=$out/tarvelin_${version}_${arch}.deb
 
-# Debian's flags (optimisation, hardening). The settings dialog shows the day it was built,
-# so the warning about build dates is left out.
+# Debian's flags (optimisation, every hardening). The settings dialog shows the day it was
+# built, so the warning about build dates is left out.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(DEB_CPPFLAGS_MAINT_STRIP=-Wdate-time dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
@@ -32,7 +33,8 @@ cmake --build "$build" --target Tarvelin --parallel "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-stage=$work/tarvelin
+# Laid out as a source package's build tree, which is where dpkg-shlibdeps expects a package.
+stage=$work/source/debian/tarvelin
 umask 022
 DESTDIR=$stage cmake --install "$build" >/dev/null
 
@@ -45,6 +47,7 @@ docs=$stage/usr/share/doc/tarvelin
 mkdir -p "$docs"
 install -m 644 "$packaging/copyright" "$docs/copyright"
 gzip -9nc "$packaging/changelog" >"$docs/changelog.Debian.gz"
+install -D -m 644 "$packaging/lintian-overrides" "$stage/usr/share/lintian/overrides/tarvelin"
 
 # The menu's icon: the images of the Windows icon, one per size, without time stamps.
 index=0
@@ -62,12 +65,11 @@ chmod 755 "$program"
 
 # The libraries the program links, as Debian's packages provide them. dpkg-shlibdeps reads
 # a source package's control file, which this package has none of: a stand-in will do.
-mkdir -p "$work/source/debian"
+mkdir -p "$stage/DEBIAN"
 printf 'Source: tarvelin\n\nPackage: tarvelin\nArchitecture: any\n' >"$work/source/debian/control"
-depends=$(cd "$work/source" && dpkg-shlibdeps -O "$program" | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$work/source" && dpkg-shlibdeps -O "${program#"$work/source/"}" | sed -n 's/^shlibs:Depends=//p')
 [[ -n $depends ]] || die "dpkg-shlibdeps found no libraries for $program"
 
-mkdir -p "$stage/DEBIAN"
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
 installed_size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
