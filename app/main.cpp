@@ -71,6 +71,7 @@ int main(int argc, char *argv[])
         QCoreApplication application(argc, argv);
         return joinXScreenSaver();
     }
+    WindowSystem::adoptDisplayOption(argc, argv);
     std::vector<char *> toolkitArgv = toolkitArguments(argc, argv);
     int toolkitArgc = int(toolkitArgv.size()) - 1;
     const std::string unreachable = WindowSystem::unreachable(toolkitArgc, toolkitArgv.data());
