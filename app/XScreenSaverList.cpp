@@ -139,9 +139,9 @@ XScreenSaverList::Outcome XScreenSaverList::add(const QByteArray &command)
 {
     m_problem.clear();
     QByteArray text;
-    const QFileInfo file(m_path);
-    if (!WholeFile::isVacant(m_path)) {
-        // A folder, a pipe or a link to nowhere is no settings file; nor is one we may not change.
+    const bool exists = !WholeFile::isVacant(m_path);
+    if (exists) {
+        // A folder, a pipe or a link to nowhere is no settings file.
         if (!WholeFile::isRegularFile(m_path)) {
             m_problem = tr("%1 is not an ordinary file").arg(m_path);
             return Outcome::Failed;
@@ -152,22 +152,24 @@ XScreenSaverList::Outcome XScreenSaverList::add(const QByteArray &command)
             return Outcome::Failed;
         }
         text = existing.readAll();
-        if (!file.isWritable()) {
-            m_problem = tr("%1 is read-only").arg(m_path);
-            return Outcome::Failed;
-        }
     }
 
     const Edit edit = withEntry(text, command);
-    if (edit.outcome == Outcome::Failed) {
-        m_problem = tr("%1: %2").arg(m_path, edit.problem);
+    if (edit.outcome == Outcome::Failed)
+        m_problem = m_path + QLatin1String(": ") + edit.problem;
+    if (edit.outcome != Outcome::Added)
+        return edit.outcome;
+    // Replacing the file would work in a folder of the user's, but a file made read-only was
+    // meant to stay as it is.
+    if (exists && !QFileInfo(m_path).isWritable()) {
+        m_problem = tr("%1 is read-only").arg(m_path);
         return Outcome::Failed;
     }
-    if (edit.outcome == Outcome::Added && !WholeFile::replace(m_path, edit.text)) {
+    if (!WholeFile::replace(m_path, edit.text)) {
         m_problem = tr("%1 could not be written").arg(m_path);
         return Outcome::Failed;
     }
-    return edit.outcome;
+    return Outcome::Added;
 }
 
 XScreenSaverList::Edit XScreenSaverList::withEntry(const QByteArray &text, const QByteArray &command)

@@ -303,6 +303,8 @@ void TestXScreenSaver::joinsTheList_data()
         << twice << QString() << 3 << twice << QByteArray("more than once");
     QTest::newRow("read-only file") << settings << QStringLiteral("read-only file") << 3 << settings
                                     << QByteArray("is read-only");
+    QTest::newRow("listed already in a read-only file") << listed << QStringLiteral("read-only file") << 0 << listed
+                                                        << QByteArray("already");
     QTest::newRow("read-only home") << QByteArray() << QStringLiteral("read-only home") << 3 << QByteArray()
                                     << QByteArray("could not be written");
     QTest::newRow("HOME unset") << QByteArray() << QStringLiteral("HOME unset") << 3 << QByteArray()
