@@ -1,3 +1,4 @@
+#include "JoinXScreenSaver.h"
 #include "NativeOwner.h"
 #include "PowerGovernor.h"
 #include "ProcessPriority.h"
@@ -65,13 +66,21 @@ int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOn
 
 int main(int argc, char *argv[])
 {
-    const std::string unreachable = WindowSystem::unreachable(argc, argv);
+    // Adding the program to XScreenSaver's list changes a file and needs no display.
+    if (readCommandLine(argumentList(argc, argv), QString()).joinXScreenSaver) {
+        QCoreApplication application(argc, argv);
+        return joinXScreenSaver();
+    }
+    WindowSystem::adoptDisplayOption(argc, argv);
+    std::vector<char *> toolkitArgv = toolkitArguments(argc, argv);
+    int toolkitArgc = int(toolkitArgv.size()) - 1;
+    const std::string unreachable = WindowSystem::unreachable(toolkitArgc, toolkitArgv.data());
     if (!unreachable.empty()) {
         const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QString();
         std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), unreachable.c_str());
         return noWindowSystemExitCode;
     }
-    QApplication application(argc, argv);
+    QApplication application(toolkitArgc, toolkitArgv.data());
     WindowSystem::release();
     // The saver counts pointer moves. Merged into one while a slow frame is drawn, a flick of
     // the mouse would count as a single move and leave the saver running. The platform
@@ -80,11 +89,15 @@ int main(int argc, char *argv[])
     const QuitOnTerminate quitOnTerminate;
     const QStringList arguments = QApplication::arguments();
 
-    switch (screenSaverMode(arguments)) {
+    const CommandLine line = readCommandLine(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW"));
+    for (const QString &warning : line.warnings)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(warning));
+
+    switch (line.mode) {
     case ScreenSaverMode::Saver:
         return runSaver();
     case ScreenSaverMode::Preview:
-        return runPreview(previewHandleText(arguments));
+        return runPreview(line.handleText);
     case ScreenSaverMode::Configuration:
         break;
     }

@@ -8,6 +8,10 @@
 
 namespace WindowSystem {
 
+// Makes a display named on the command line (-display NAME, as X programs take it) the one
+// that every connection of the program opens, the toolkit's and our own. Called first.
+void adoptDisplayOption(int argc, char **argv);
+
 // Empty when windows can be made; otherwise one line that says which display could not
 // be reached. `argc` and `argv` are the program's own, which may name a display.
 std::string unreachable(int argc, char **argv);

@@ -2,6 +2,10 @@
 
 // Windows always has a desktop to show windows on for a program the user or the
 // screen-saver host starts.
+void WindowSystem::adoptDisplayOption(int, char **)
+{
+}
+
 std::string WindowSystem::unreachable(int, char **)
 {
     return std::string();

@@ -11,13 +11,19 @@
 namespace {
 
 // The toolkit takes the display from -display NAME (or --display NAME) before DISPLAY.
-const char *displayName(int argc, char **argv)
+const char *displayOption(int argc, char **argv)
 {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
             return argv[i + 1];
     }
-    return std::getenv("DISPLAY");
+    return nullptr;
+}
+
+const char *displayName(int argc, char **argv)
+{
+    const char *option = displayOption(argc, argv);
+    return option ? option : std::getenv("DISPLAY");
 }
 
 // Another platform plugin, chosen by the user (offscreen, vnc, ...), needs no X display.
@@ -34,6 +40,14 @@ bool usesX(int argc, char **argv)
 Display *s_held = nullptr;
 
 } // namespace
+
+void WindowSystem::adoptDisplayOption(int argc, char **argv)
+{
+    // Our own connections (to the preview's host, for input, for the display's power) open
+    // the display in DISPLAY.
+    if (const char *option = displayOption(argc, argv))
+        ::setenv("DISPLAY", option, 1);
+}
 
 std::string WindowSystem::unreachable(int argc, char **argv)
 {

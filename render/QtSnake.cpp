@@ -5,7 +5,6 @@
 #include "QvTileCoverage.h"
 #include "WholeFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -24,7 +23,7 @@ const char *const colorKey = "Color";
 
 QtSnake::QtSnake(QWidget *parent)
     : QOpenGLWidget(parent)
-    , m_logPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvelin.log"))
+    , m_logPath(SettingsFile::besideProgram("/Tarvelin.log"))
     , m_color(Qt::cyan)
 {
     m_elapsed.start();
@@ -116,7 +115,9 @@ bool QtSnake::saveSettings()
 
 QStringList QtSnake::settingsPlaces() const
 {
-    QStringList places = {m_settings.besideProgramPath()};
+    QStringList places;
+    if (!m_settings.besideProgramPath().isEmpty())
+        places.append(m_settings.besideProgramPath());
     if (!m_settings.perUserPath().isEmpty())
         places.append(m_settings.perUserPath());
     return places;
@@ -243,6 +244,12 @@ void QtSnake::initShaders()
 
 void QtSnake::writeLog(const QByteArray &log) const
 {
+    // An installed program has no log file: its standard error is its log (XScreenSaver
+    // keeps its programs' in its own).
+    if (m_logPath.isEmpty()) {
+        qWarning("The shader build log follows.\n%s", log.constData());
+        return;
+    }
     // Only a plain file of that name is replaced, never one a link points to, and nothing
     // else is ever opened: a named pipe would stop the program before its window shows.
     const QFileInfo place(m_logPath);

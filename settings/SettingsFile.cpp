@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "SystemFolder.h"
 #include "WholeFile.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,9 @@
 namespace {
 
 const char *const fileName = "/Tarvelin.ini";
+// The user's folder has the product's name, whatever the executable is called: the
+// installed program (tarvelin) and a copy called Tarvelin.scr or Tarvelin share it.
+const char *const perUserFolder = "/Tarvelin";
 
 const SettingsFile::Setting *find(const char *key)
 {
@@ -67,12 +71,13 @@ QByteArray iniValue(const QString &text)
 // Empty when the system names no configuration folder; the file then has no second place.
 QString perUserFile()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     // Only a relative XDG_CONFIG_HOME gives a relative folder, and the XDG rule is to
     // ignore such a value: it would put the file wherever the program was started from.
     if (!folder.isEmpty() && QDir::isRelativePath(folder))
-        folder = QDir::homePath() + QStringLiteral("/.config/") + QCoreApplication::applicationName();
-    return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QLatin1String(fileName));
+        folder = QDir::homePath() + QStringLiteral("/.config");
+    return folder.isEmpty() ? QString()
+                            : QDir::cleanPath(folder + QLatin1String(perUserFolder) + QLatin1String(fileName));
 }
 
 bool samePlace(const QString &a, const QString &b)
@@ -83,8 +88,14 @@ bool samePlace(const QString &a, const QString &b)
 } // namespace
 
 SettingsFile::SettingsFile()
-    : SettingsFile(QCoreApplication::applicationDirPath() + QLatin1String(fileName), perUserFile())
+    : SettingsFile(besideProgram(fileName), perUserFile())
 {
+}
+
+QString SettingsFile::besideProgram(const char *fileName)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    return SystemFolder::holds(folder) ? QString() : folder + QLatin1String(fileName);
 }
 
 SettingsFile::SettingsFile(const QString &besideProgram, const QString &perUser)
@@ -168,6 +179,9 @@ QByteArray SettingsFile::fileContents(const QHash<QString, QString> &texts)
 // is waited for only so long: the program must end however the folder looks.
 bool SettingsFile::write(const QString &path, const QByteArray &contents)
 {
+    // No place at all: the lock file would land in the working folder.
+    if (path.isEmpty())
+        return false;
     const QString lockPath = path + QStringLiteral(".lock");
     if (!isWritablePlace(path) || !isWritablePlace(lockPath))
         return false;

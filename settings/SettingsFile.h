@@ -7,6 +7,7 @@
 // are worth without a file. The file beside the program is the place of record wherever
 // it can be written; where it cannot (a read-only folder or file), the file in the
 // user's own configuration folder takes the settings, and is read first from then on.
+// A program installed in a system folder has no file beside it, only the user's own.
 // A file is written whole or not at all, under the same lock file the toolkit's settings
 // use; a place whose file or lock file is anything but a regular file counts as one that
 // cannot be written.
@@ -28,6 +29,11 @@ public:
     SettingsFile();
     SettingsFile(const QString &besideProgram, const QString &perUser);
 
+    // A file of the given name ("/Tarvelin.ini") beside the program, or an empty path when
+    // the program lies in a system folder.
+    static QString besideProgram(const char *fileName);
+
+    // Empty when the program has no file beside it.
     QString besideProgramPath() const { return m_besideProgram; }
     QString perUserPath() const { return m_perUser; }
 

@@ -7,7 +7,7 @@ packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libgl1-mesa-dev li
           libgl1-mesa-dri fonts-dejavu-core python3)
 if [[ "${1:-}" == test ]]; then
     packages+=(xvfb xauth xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver
-               tesseract-ocr)
+               x11-utils xdotool xclip mesa-utils glslang-tools imagemagick xscreensaver xscreensaver-gl
+               tesseract-ocr dpkg-dev lintian)
 fi
 need_packages "${packages[@]}"

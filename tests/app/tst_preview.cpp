@@ -1,17 +1,17 @@
 // Preview mode as its hosts see it: Tarvelin runs as a real process with the id of a
-// window that the test makes on the X server, or under a real XScreenSaver daemon.
+// window that the test makes on the X server. XScreenSaver, which starts it the same way
+// with options of its own, has tst_xscreensaver.
 
 #include "BoundedWait.h"
 #include "ProgramFiles.h"
 #include "QtPreview.h"
+#include "SceneFault.h"
 #include "XServer.h"
 
 #include <QtTest>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,48 +24,10 @@ const QRect hostGeometry(100, 80, 160, 120);
 // Pure blue: wherever the host shows through, the red-filtered scene cannot be.
 constexpr quint32 hostBackground = 0x0000ff;
 
-// The line for ~/.xscreensaver that the README gives, word for word.
-const char xscreensaverPrograms[] =
-    "programs:                                                         \\\n"
-    "  \"Tarvelin\"  Tarvelin /p $((XSCREENSAVER_WINDOW))                \\n\\\n"
-    "\n";
-
-// Why an image is not the scene seen through the colour filter #ff0000 (which leaves
-// red alone), or an empty text when it is.
-QString sceneFault(const QImage &image)
-{
-    if (image.isNull())
-        return QStringLiteral("no image");
-    int brightestRed = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qGreen(pixel) != 0 || qBlue(pixel) != 0)
-                return QStringLiteral("pixel (%1, %2) is #%3, not the filtered scene")
-                    .arg(x).arg(y).arg(pixel & 0xffffff, 6, 16, QLatin1Char('0'));
-            brightestRed = qMax(brightestRed, qRed(pixel));
-        }
-    }
-    if (brightestRed < 64)
-        return QStringLiteral("no picture yet: the brightest red is %1").arg(brightestRed);
-    return QString();
-}
-
 // Keeps what a host showed beside the test, for a person to look at.
 void savePicture(const QImage &image, const QString &name)
 {
     image.save(keptPicturePath(QStringLiteral("preview-%1.png").arg(name)));
-}
-
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) state ...": a zombie has ended, it only waits for its parent.
-    const QByteArray line = stat.readAll();
-    const int afterName = line.lastIndexOf(')');
-    return afterName > 0 && line.mid(afterName + 2, 1) != "Z";
 }
 
 int runCommand(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
@@ -98,7 +60,6 @@ private slots:
     void endsWhenHostIdIsReused();
     void endsCleanlyOnSignal_data();
     void endsCleanlyOnSignal();
-    void runsUnderXScreenSaver();
 
 private:
     // A copy of Tarvelin whose settings file sets the colour filter to pure red.
@@ -405,117 +366,6 @@ void TestPreview::endsCleanlyOnSignal()
     // The window went with the program; the host stays.
     QVERIFY(x.children(host).isEmpty());
     x.destroy(host);
-}
-
-void TestPreview::runsUnderXScreenSaver()
-{
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("xscreensaver"));
-    const QString command = QStandardPaths::findExecutable(QStringLiteral("xscreensaver-command"));
-    QVERIFY2(!daemon.isEmpty() && !command.isEmpty(), "xscreensaver is not installed (tools/install-deps.sh test)");
-
-    // A small X server of its own: the saver window covers the whole screen, so the
-    // picture stays cheap, and the daemon's keyboard and mouse grabs touch nobody else.
-    QProcess xvfb;
-    const ProcessStopper stopXvfb(xvfb);
-    xvfb.setStandardErrorFile(QProcess::nullDevice());
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
-                                        QStringLiteral("-dpi"), QStringLiteral("96"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QVERIFY2(xvfb.waitForStarted(bounds::toolMs), qPrintable(xvfb.errorString()));
-    TRY_VERIFY_WITHIN(xvfb.canReadLine(), bounds::programMs, "Xvfb to print its display number");
-    const QByteArray display = ':' + xvfb.readLine().trimmed();
-
-    // The daemon's home: its settings, a copy of Tarvelin on its PATH, its log.
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString bin = home.filePath(QStringLiteral("bin"));
-    const QString runtime = home.filePath(QStringLiteral("runtime"));
-    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(!installTarvelin(bin).isEmpty());
-    QFile settings(home.filePath(QStringLiteral(".xscreensaver")));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("mode: one\nselected: 0\nfade: False\nunfade: False\nsplash: False\n"
-                   "lock: False\ncycle: 0\ntimeout: 1:00:00\n");
-    settings.write(xscreensaverPrograms);
-    settings.close();
-
-    QStringList daemonCommand = {daemon, QStringLiteral("-no-splash"), QStringLiteral("-verbose")};
-    if (::geteuid() == 0) {
-        // XScreenSaver launches no programs for root; it runs them as nobody instead.
-        const uid_t nobody = 65534;
-        for (const QString &path : {home.path(), bin, runtime, bin + QStringLiteral("/Tarvelin"),
-                                    settingsFile(bin), settings.fileName()})
-            QVERIFY2(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0, qPrintable(path));
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run xscreensaver as nobody");
-        daemonCommand = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                    QStringLiteral("--clear-groups")}
-            + daemonCommand;
-    }
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    // The test's own folders are closed to the daemon's user.
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/local/bin:/usr/bin:/bin"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-
-    QProcess saver;
-    const ProcessStopper stopSaver(saver);
-    saver.setProcessEnvironment(environment);
-    saver.setProcessChannelMode(QProcess::MergedChannels);
-    saver.setStandardOutputFile(home.filePath(QStringLiteral("xscreensaver.log")));
-    saver.start(daemonCommand.takeFirst(), daemonCommand);
-    QVERIFY2(saver.waitForStarted(bounds::toolMs), qPrintable(saver.errorString()));
-    const auto daemonLog = [&] {
-        QFile log(home.filePath(QStringLiteral("xscreensaver.log")));
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("no log");
-    };
-
-    TRY_VERIFY_WITHIN(runCommand(command, {QStringLiteral("-version")}, environment) == 0, bounds::programMs,
-                      "xscreensaver to answer; its log: " + daemonLog());
-    QCOMPARE(runCommand(command, {QStringLiteral("-activate")}, environment), 0);
-
-    XServer x(display);
-    QVERIFY(x.isValid());
-    // Tarvelin's window inside one of the daemon's own windows.
-    xcb_window_t saverWindow = XCB_NONE;
-    xcb_window_t view = XCB_NONE;
-    const auto findView = [&] {
-        for (const xcb_window_t top : x.children(x.root())) {
-            if (!x.isViewable(top) || !x.text(top, "WM_CLASS").contains("XScreenSaver"))
-                continue;
-            for (const xcb_window_t child : x.children(top)) {
-                if (x.text(child, "WM_CLASS").startsWith("Tarvelin")) {
-                    saverWindow = top;
-                    view = child;
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    TRY_VERIFY_WITHIN(findView(), startBoundMs, "Tarvelin's view in xscreensaver's window; its log: " + daemonLog());
-    const QSize saverSize = x.geometry(saverWindow).rect.size();
-    TRY_COMPARE_WITHIN(x.geometry(view).rect, QRect(QPoint(0, 0), saverSize), startBoundMs,
-                       "the view at the size of xscreensaver's window");
-    QString fault;
-    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(saverWindow))).isEmpty(), startBoundMs,
-                      QStringLiteral("the scene in xscreensaver's window; ") + fault);
-    savePicture(x.grab(saverWindow), QStringLiteral("xscreensaver"));
-
-    const QVector<quint32> pid = x.cardinals(view, "_NET_WM_PID");
-    QCOMPARE(pid.size(), 1);
-    QFile name(QStringLiteral("/proc/%1/comm").arg(pid.constFirst()));
-    QVERIFY(name.open(QIODevice::ReadOnly));
-    QCOMPARE(name.readAll().trimmed(), QByteArray("Tarvelin"));
-
-    QCOMPARE(runCommand(command, {QStringLiteral("-deactivate")}, environment), 0);
-    TRY_VERIFY_WITHIN(!processAlive(pid.constFirst()), 5000, "Tarvelin to end; xscreensaver's log: " + daemonLog());
 }
 
 QTEST_GUILESS_MAIN(TestPreview)

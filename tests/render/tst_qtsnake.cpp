@@ -113,9 +113,11 @@ QString TestQtSnake::iniPath()
 }
 
 // The settings file in the user's own configuration folder, kept in a folder of the test's.
+// The folder is Tarvelin's whatever the executable is called, this test's included.
 QString TestQtSnake::userIniPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Tarvelin.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Tarvelin/Tarvelin.ini");
 }
 
 void TestQtSnake::writeIni(const QByteArray &content)
