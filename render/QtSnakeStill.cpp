@@ -28,10 +28,15 @@ double wave(double seconds, double period)
 } // namespace
 
 QtSnakeStill::QtSnakeStill(QWidget *parent)
+    : QtSnakeStill(SceneSupport::here().notice(), parent)
+{
+}
+
+QtSnakeStill::QtSnakeStill(const QString &notice, QWidget *parent)
     : QWidget(parent)
     , m_color(Qt::cyan)
     , m_picture(picture())
-    , m_notice(SceneSupport::here().notice())
+    , m_notice(notice)
 {
     m_elapsed.start();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

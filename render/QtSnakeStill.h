@@ -21,6 +21,8 @@ class QtSnakeStill : public QWidget, public SceneView
 public:
     // With the notice SceneSupport gives for this system.
     explicit QtSnakeStill(QWidget *parent = nullptr);
+    // With a notice of the caller's own; an empty one shows none.
+    QtSnakeStill(const QString &notice, QWidget *parent);
     ~QtSnakeStill() override;
 
     QWidget *widget() override { return this; }
