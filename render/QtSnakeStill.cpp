@@ -1,5 +1,6 @@
 #include "QtSnakeStill.h"
 
+#include "QvFrameScaler.h"
 #include "SceneSupport.h"
 
 #include <QFontMetrics>
@@ -124,7 +125,10 @@ void QtSnakeStill::setNotice(const QString &notice)
 
 QImage QtSnakeStill::grabShownFrame()
 {
-    return grab().toImage();
+    const QImage shown = grab().toImage();
+    qCDebug(lcFrames, "copied the still picture as shown at %.1f s: %dx%d", m_elapsed.elapsed() / 1000.0,
+            shown.width(), shown.height());
+    return shown;
 }
 
 qreal QtSnakeStill::windowPixelRatio() const
