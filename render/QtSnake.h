@@ -19,8 +19,9 @@ class QOpenGLShaderProgram;
 class QvGeometry;
 class QvTileCoverage;
 
-// The OpenGL view every picture is drawn in: one rectangle over the whole widget,
-// painted by the scene's fragment shader every 25 ms. When the hardware cannot draw the
+// The OpenGL view every picture is drawn in wherever OpenGL can draw the scene (SceneSupport;
+// elsewhere QtSnakeStill stands in): one rectangle over the whole widget, painted by the
+// scene's fragment shader every 25 ms. When the hardware cannot draw the
 // whole window in that time, the scene is drawn smaller and stretched over the window.
 // A full-screen view draws the smaller frame straight into the toolkit's own framebuffer
 // for the view, made at that fraction of the window's pixels: the toolkit's composition of
