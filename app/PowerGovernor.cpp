@@ -23,15 +23,16 @@ PowerGovernor::PowerGovernor(PowerState *power, QObject *parent)
 
 PowerGovernor::~PowerGovernor() = default;
 
-void PowerGovernor::addView(QtSnake *view)
+void PowerGovernor::addView(SceneView *view)
 {
-    m_views.append({view, 0, true});
+    QWidget *widget = view->widget();
+    m_views.append({widget, view, 0, true});
     // The native window may come later, and may be made anew (a view that moves to another
     // screen or into a host); either way the toolkit says so.
-    view->installEventFilter(this);
-    connect(view, &QObject::destroyed, this, [this](QObject *gone) {
+    widget->installEventFilter(this);
+    connect(widget, &QObject::destroyed, this, [this](QObject *gone) {
         for (int i = 0; i < m_views.size(); ++i) {
-            if (m_views.at(i).view == gone || m_views.at(i).view.isNull()) {
+            if (m_views.at(i).widget == gone || m_views.at(i).widget.isNull()) {
                 m_sight->forget(m_views.at(i).window);
                 m_views.removeAt(i--);
             }
@@ -45,7 +46,7 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::WinIdChange) {
         for (Governed &governed : m_views) {
-            if (governed.view == watched)
+            if (governed.widget == watched)
                 watchWindow(governed);
         }
     }
@@ -54,7 +55,7 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 
 void PowerGovernor::watchWindow(Governed &governed)
 {
-    const WId window = governed.view->internalWinId();
+    const WId window = governed.widget->internalWinId();
     if (window == governed.window)
         return;
     if (governed.window)
@@ -79,7 +80,7 @@ void PowerGovernor::apply()
 {
     const int interval = m_power->onBattery() ? batteryIntervalMs : mainsIntervalMs;
     for (const Governed &governed : qAsConst(m_views)) {
-        if (!governed.view)
+        if (!governed.widget)
             continue;
         governed.view->setRepaintInterval(interval);
         governed.view->setDrawing(governed.seen && m_power->displayOn());

@@ -27,7 +27,7 @@ public:
 
     // Governs the view from now on, for as long as it lives; its native window is watched
     // from the moment it exists.
-    void addView(QtSnake *view);
+    void addView(SceneView *view);
 
     // Repaint intervals: the view's own, and on battery twice that (20 frames a second).
     static constexpr int mainsIntervalMs = QtSnake::defaultRepaintIntervalMs;
@@ -39,7 +39,8 @@ protected:
 private:
     struct Governed
     {
-        QPointer<QtSnake> view;
+        QPointer<QWidget> widget;
+        SceneView *view = nullptr;
         WId window = 0;
         bool seen = true;
     };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MoveCount.h"
 #include "QtSnake.h"
+#include "SaverInput.h"
 
 // One full-screen saver window; the first sign of the user ends the program.
 class QtMain : public QtSnake
@@ -17,5 +17,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    MoveCount m_moves;
+    SaverInput m_input;
 };

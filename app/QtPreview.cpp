@@ -1,143 +1,15 @@
 #include "QtPreview.h"
 
-#include <QCoreApplication>
-#include <QShowEvent>
-#include <QTimerEvent>
-#include <QTimer>
-#include <QtMath>
-
-namespace {
-
-constexpr int hostPollMs = 100;
-constexpr int hostCheckIntervalMs = 250;
-
-} // namespace
-
 QtPreview::QtPreview(const QString &handleText, QWidget *parent)
     : QtSnake(parent)
-    // Decimal, white space around it allowed; anything else is 0, which names no window.
-    , m_hostWindow(handleText.toLongLong(nullptr, 10))
 {
     setWindowFlags(Qt::FramelessWindowHint);
-    m_attached = attachToHost();
+    m_host = new PreviewHost(handleText, this);
 }
 
 QtPreview::~QtPreview() = default;
 
-bool QtPreview::attachToHost()
-{
-    // winId() creates the native window, so it moves into the host before it is shown.
-    const WId native = winId();
-    if (!HostWindow::exists(m_hostWindow))
-        return false;
-    HostWindow::setParent(native, m_hostWindow);
-    m_native = native;
-    move(0, 0);
-    followHostSize();
-    return true;
-}
-
-void QtPreview::followHostSize()
-{
-    // Without a readable client size the view keeps the size it has.
-    const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
-    if (!client)
-        return;
-    // The host measures in native pixels, the widget in logical ones; rounding up
-    // leaves no strip of the host uncovered.
-    const qreal ratio = windowPixelRatio();
-    const QRect wanted(0, 0, qCeil(client->width / ratio), qCeil(client->height / ratio));
-    // The position is given again with the size: the toolkit takes a top-level window's
-    // place from the screen, and would send that back as our place inside the host.
-    if (wanted.size() != size())
-        setGeometry(wanted);
-}
-
 void QtPreview::showInHost()
 {
-    if (m_attached) {
-        show();
-        return;
-    }
-    m_waited.start();
-    m_hostWait.start(hostPollMs, this);
-}
-
-void QtPreview::lookForHost()
-{
-    // The host's window may come at any moment after ours was made.
-    m_attached = attachToHost();
-    if (m_attached) {
-        m_hostWait.stop();
-        show();
-    } else if (m_waited.elapsed() >= hostWaitMs) {
-        // Nobody is there to look at the picture.
-        m_hostWait.stop();
-        QCoreApplication::quit();
-    }
-}
-
-void QtPreview::leaveUnseen()
-{
-    // The window is about to be mapped: stay off the screen and quit as soon as the event
-    // loop runs.
-    setAttribute(Qt::WA_DontShowOnScreen);
-    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-}
-
-void QtPreview::showEvent(QShowEvent *event)
-{
-    QtSnake::showEvent(event);
-    // Shown directly rather than through showInHost: the host may have come since the
-    // window was made, but it is not waited for.
-    if (!m_attached)
-        m_attached = attachToHost();
-    if (!m_attached) {
-        leaveUnseen();
-        return;
-    }
-    m_hostCheck.start(hostCheckIntervalMs, Qt::CoarseTimer, this);
-}
-
-void QtPreview::checkHost()
-{
-    // Our window goes with the host's, and its id stays ours: asking after the host's id
-    // alone would keep us drawing, unseen, in whatever window takes that id next. The check
-    // keeps running after asking to quit: a quit asked for while a nested event loop is
-    // ending would otherwise be the last word.
-    if (!hostIsThere()) {
-        QCoreApplication::quit();
-        return;
-    }
-    // Hosts such as XScreenSaver's settings window resize their preview pane.
-    followHostSize();
-}
-
-bool QtPreview::hostIsThere() const
-{
-    return HostWindow::exists(m_hostWindow) && HostWindow::exists(HostWindow::Handle(m_native));
-}
-
-bool QtPreview::event(QEvent *event)
-{
-    // The toolkit draws and shows a frame on this request. A window that went with its host
-    // must not be drawn into: Mesa's software renderer reads the size of such a window as
-    // garbage and has crashed on it. One more question before each frame narrows the moment
-    // in which the host can go unnoticed to the frame itself.
-    if (event->type() == QEvent::UpdateRequest && m_attached && !hostIsThere()) {
-        QCoreApplication::quit();
-        return true;
-    }
-    return QtSnake::event(event);
-}
-
-void QtPreview::timerEvent(QTimerEvent *event)
-{
-    // The view's repaint ticks are not a reason to look for the host.
-    if (event->timerId() == m_hostCheck.timerId())
-        checkHost();
-    else if (event->timerId() == m_hostWait.timerId())
-        lookForHost();
-    else
-        QtSnake::timerEvent(event);
+    m_host->showInHost();
 }

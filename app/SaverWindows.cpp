@@ -2,9 +2,23 @@
 
 #include "InputWatch.h"
 #include "QtMain.h"
+#include "QtMainStill.h"
+#include "SceneSupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+namespace {
+
+// Where OpenGL cannot draw the scene, the window shows the still picture instead.
+SceneView *newSaverWindow()
+{
+    if (SceneSupport::here().drawable())
+        return new QtMain;
+    return new QtMainStill;
+}
+
+} // namespace
 
 SaverWindows::SaverWindows(QObject *parent)
     : QObject(parent)
@@ -32,13 +46,14 @@ void SaverWindows::show()
 
 void SaverWindows::addScreen(QScreen *screen)
 {
-    QSharedPointer<QtMain> window(new QtMain);
+    SceneView *view = newSaverWindow();
+    QSharedPointer<QWidget> window(view->widget());
     // The whole screen, task bar included, wherever it lies and however large it becomes.
     window->setGeometry(screen->geometry());
     connect(screen, &QScreen::geometryChanged, window.data(),
             [window = window.data()](const QRect &geometry) { window->setGeometry(geometry); });
     m_covers.append({screen, window});
-    m_governor.addView(window.data());
+    m_governor.addView(view);
     if (m_shown) {
         window->showFullScreen();
         m_inputWatch->watch(window->winId());

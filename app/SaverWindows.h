@@ -9,10 +9,11 @@
 
 class InputWatch;
 class QScreen;
-class QtMain;
+class QWidget;
 
-// Saver mode's windows: one full-screen QtMain on every screen, and kept so while
-// monitors are attached, detached or change their resolution or place.
+// Saver mode's windows: one full-screen QtMain on every screen (or a QtMainStill where
+// OpenGL cannot draw the scene), and kept so while monitors are attached, detached or
+// change their resolution or place.
 class SaverWindows : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ private:
     struct Cover
     {
         QScreen *screen;
-        QSharedPointer<QtMain> window;
+        QSharedPointer<QWidget> window;
     };
 
     void addScreen(QScreen *screen);

@@ -3,10 +3,13 @@
 #include "PowerGovernor.h"
 #include "ProcessPriority.h"
 #include "QtPreview.h"
+#include "QtPreviewStill.h"
 #include "QtSettings.h"
 #include "QuitOnTerminate.h"
 #include "SaverWindows.h"
 #include "ScreenSaverMode.h"
+#include "SceneLog.h"
+#include "SceneSupport.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
@@ -19,22 +22,42 @@ namespace {
 constexpr int noWindowSystemExitCode = 1;
 constexpr int colourNotKeptExitCode = 2;
 
+// Finds out, before the first view is made, whether OpenGL can draw the scene here. Where it
+// cannot, every view shows the still picture, and the log says why.
+void lookAtScene()
+{
+    const SceneSupport &support = SceneSupport::here();
+    if (!support.drawable())
+        SceneLog::write(SceneLog::path(), support.log());
+}
+
 int runSaver()
 {
+    // Before the first OpenGL context, which looking at the scene makes.
     ProcessPriority::yieldToOtherWork();
+    lookAtScene();
     SaverWindows windows;
     windows.show();
+    return QApplication::exec();
+}
+
+template <class Preview>
+int runPreviewIn(const QString &handleText)
+{
+    Preview preview(handleText);
+    PowerGovernor governor;
+    governor.addView(&preview);
+    preview.showInHost();
     return QApplication::exec();
 }
 
 int runPreview(const QString &handleText)
 {
     ProcessPriority::yieldToOtherWork();
-    QtPreview preview(handleText);
-    PowerGovernor governor;
-    governor.addView(&preview);
-    preview.showInHost();
-    return QApplication::exec();
+    lookAtScene();
+    if (SceneSupport::here().drawable())
+        return runPreviewIn<QtPreview>(handleText);
+    return runPreviewIn<QtPreviewStill>(handleText);
 }
 
 // The display settings start configuration as /c:HWND and expect that window to own the
@@ -49,6 +72,7 @@ HostWindow::Handle configurationOwner(const QStringList &arguments)
 
 int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOnTerminate)
 {
+    lookAtScene();
     QtSettings settings;
     const NativeOwner owner(&settings, configurationOwner(arguments));
     settings.show();

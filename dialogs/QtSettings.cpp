@@ -2,7 +2,7 @@
 
 #include "QtAbout.h"
 #include "QtPushButtonColor.h"
-#include "QtSnake.h"
+#include "SceneView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +46,7 @@ QtSettings::QtSettings(QWidget *parent)
     dateLabel->setText(dateLine(buildDate(), QDate::currentDate()));
     auto *systemLabel = new QLabel(systemLine(), group);
 
-    m_snake = new QtSnake(this);
+    m_snake = SceneView::forThisSystem(this);
 
     auto *colorLabel = new QLabel(QStringLiteral("Color filter:"), this);
     // The swatch starts from the colour the preview has just read from the settings file.
@@ -57,7 +57,7 @@ QtSettings::QtSettings(QWidget *parent)
     auto *groupGrid = new QGridLayout(group);
     groupGrid->addWidget(dateLabel, 0, 0, 1, 2);
     groupGrid->addWidget(systemLabel, 1, 0, 1, 2);
-    groupGrid->addWidget(m_snake, 2, 0, 1, 2);
+    groupGrid->addWidget(m_snake->widget(), 2, 0, 1, 2);
     groupGrid->addWidget(colorLabel, 3, 0);
     groupGrid->addWidget(colorButton, 3, 1);
 

@@ -3,12 +3,13 @@
 #include <QDate>
 #include <QDialog>
 
-class QtSnake;
+class SceneView;
 
 // Configuration mode: build and system information, a live preview and the
 // colour filter's swatch. The filter is stored when the dialog has closed (keepSettings),
-// or at the latest when it is destroyed, by the preview (QtSnake::saveSettings); the file
-// itself, where it lies and what it holds, is settings/SettingsFile's business.
+// or at the latest when it is destroyed, by the preview (SceneView::saveSettings); the file
+// itself, where it lies and what it holds, is settings/SettingsFile's business. Where OpenGL
+// cannot draw the scene, the preview is the still picture, and the dialog an ordinary one.
 class QtSettings : public QDialog
 {
     Q_OBJECT
@@ -33,6 +34,6 @@ public:
     static QString systemLine();
 
 private:
-    QtSnake *m_snake = nullptr;
+    SceneView *m_snake = nullptr;
     bool m_kept = false;
 };

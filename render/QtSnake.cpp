@@ -3,10 +3,9 @@
 #include "QvFrameScaler.h"
 #include "QvGeometryRectangle.h"
 #include "QvTileCoverage.h"
-#include "WholeFile.h"
+#include "SceneLog.h"
+#include "SceneSupport.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
@@ -14,16 +13,9 @@
 #include <QTimerEvent>
 #include <QtGui/qopengl.h>
 
-namespace {
-
-// The colour filter's key in the settings table.
-const char *const colorKey = "Color";
-
-} // namespace
-
 QtSnake::QtSnake(QWidget *parent)
     : QOpenGLWidget(parent)
-    , m_logPath(SettingsFile::besideProgram("/Tarvelin.log"))
+    , m_logPath(SceneLog::path())
     , m_color(Qt::cyan)
 {
     m_elapsed.start();
@@ -97,30 +89,17 @@ float QtSnake::timeFromMilliseconds(qint64 milliseconds)
 
 void QtSnake::loadSettings()
 {
-    m_settings.read();
-    // Without a file this is the default; an absent key or a bad name gives an invalid
-    // colour, which draws black.
-    m_color = QColor(m_settings.text(colorKey));
+    m_color = m_settings.read();
 }
 
 bool QtSnake::saveSettings()
 {
-    // Writing drops a file's comments and respells its colour (red becomes #ff0000), so
-    // a file is rewritten only for another colour. An invalid colour is written as #000000.
-    const QColor stored(m_settings.text(colorKey));
-    if (m_settings.found() && stored.isValid() == m_color.isValid() && stored.name() == m_color.name())
-        return true;
-    return m_settings.store(colorKey, m_color.name());
+    return m_settings.store(m_color);
 }
 
 QStringList QtSnake::settingsPlaces() const
 {
-    QStringList places;
-    if (!m_settings.besideProgramPath().isEmpty())
-        places.append(m_settings.besideProgramPath());
-    if (!m_settings.perUserPath().isEmpty())
-        places.append(m_settings.perUserPath());
-    return places;
+    return m_settings.places();
 }
 
 QSize QtSnake::minimumSizeHint() const
@@ -238,26 +217,22 @@ void QtSnake::initShaders()
     if (built)
         return;
 
-    // The log file is the only trace of a failed build; the view keeps running without the scene.
-    writeLog(m_program->log().toUtf8());
+    // The log file is the only trace of a failed build; the view keeps running without the
+    // scene. A program the driver would not even make leaves no build log, and an empty file
+    // would report the failure as nothing: the log then names the driver and what it lacks.
+    const QByteArray log = m_program->log().toUtf8();
+    if (!log.isEmpty()) {
+        writeLog(log);
+        return;
+    }
+    SceneSupport offered = SceneSupport::ofCurrentContext();
+    offered.addLack(SceneSupport::SceneProgramFails);
+    writeLog(offered.log());
 }
 
 void QtSnake::writeLog(const QByteArray &log) const
 {
-    // An installed program has no log file: its standard error is its log (XScreenSaver
-    // keeps its programs' in its own).
-    if (m_logPath.isEmpty()) {
-        qWarning("The shader build log follows.\n%s", log.constData());
-        return;
-    }
-    // Only a plain file of that name is replaced, never one a link points to, and nothing
-    // else is ever opened: a named pipe would stop the program before its window shows.
-    const QFileInfo place(m_logPath);
-    const bool plainFile = place.isFile() && !place.isSymLink();
-    if ((plainFile || WholeFile::isVacant(m_logPath)) && WholeFile::replace(m_logPath, log))
-        return;
-    qWarning("%s could not be written; the shader build log follows.\n%s",
-             qPrintable(QDir::toNativeSeparators(m_logPath)), log.constData());
+    SceneLog::write(m_logPath, log);
 }
 
 void QtSnake::resizeGL(int width, int height)

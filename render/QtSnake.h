@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ColorSetting.h"
 #include "QvFrameScaler.h"
-#include "SettingsFile.h"
+#include "SceneView.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -18,15 +19,16 @@ class QOpenGLShaderProgram;
 class QvGeometry;
 class QvTileCoverage;
 
-// The OpenGL view every picture is drawn in: one rectangle over the whole widget,
-// painted by the scene's fragment shader every 25 ms. When the hardware cannot draw the
+// The OpenGL view every picture is drawn in wherever OpenGL can draw the scene (SceneSupport;
+// elsewhere QtSnakeStill stands in): one rectangle over the whole widget, painted by the
+// scene's fragment shader every 25 ms. When the hardware cannot draw the
 // whole window in that time, the scene is drawn smaller and stretched over the window.
 // A full-screen view draws the smaller frame straight into the toolkit's own framebuffer
 // for the view, made at that fraction of the window's pixels: the toolkit's composition of
 // the window, which copies that framebuffer onto the screen in every frame anyway, does the
 // stretch, and no pass over the whole screen is added for it. So devicePixelRatioF() is
 // the ratio frames are drawn at; windowPixelRatio() is the window's own.
-class QtSnake : public QOpenGLWidget, protected QOpenGLFunctions
+class QtSnake : public QOpenGLWidget, protected QOpenGLFunctions, public SceneView
 {
     Q_OBJECT
 
@@ -34,12 +36,14 @@ public:
     explicit QtSnake(QWidget *parent = nullptr);
     ~QtSnake() override;
 
-    QColor color() const;
-    void setColor(const QColor &color);
+    QWidget *widget() override { return this; }
+
+    QColor color() const override;
+    void setColor(const QColor &color) override;
     // False when the colour filter could be written to none of its places.
-    bool saveSettings();
+    bool saveSettings() override;
     // Where the colour filter is kept: beside the program, then the user's own file.
-    QStringList settingsPlaces() const;
+    QStringList settingsPlaces() const override;
 
     // Pins the scene to one instant, for tools and tests that need a repeatable frame;
     // such frames are always drawn at the window's full size.
@@ -47,19 +51,19 @@ public:
 
     // The picture this view shows, drawn once more at its present size and scale. With the
     // frames log on (tarvelin.frames), says at which animation time and scale it was drawn.
-    QImage grabShownFrame();
+    QImage grabShownFrame() override;
 
     // Device pixels per logical pixel of the window the view is on.
-    qreal windowPixelRatio() const;
+    qreal windowPixelRatio() const override;
 
     // The shader's clock: milliseconds to float first, then a single-precision product.
     static float timeFromMilliseconds(qint64 milliseconds);
 
     // Stopped, the view draws nothing and its repaint timer is off; started again, it draws
     // a frame at once and repaints from then on. Views draw from the start.
-    void setDrawing(bool drawing);
+    void setDrawing(bool drawing) override;
     // Milliseconds between repaints.
-    void setRepaintInterval(int milliseconds);
+    void setRepaintInterval(int milliseconds) override;
     static constexpr int defaultRepaintIntervalMs = 25;
 
     QSize sizeHint() const override;
@@ -110,7 +114,7 @@ private:
     GLuint boundFramebufferTexture();
     float animationTime() const;
 
-    SettingsFile m_settings;
+    ColorSetting m_settings;
     QString m_logPath;
     QColor m_color;
     QElapsedTimer m_elapsed;

@@ -1,9 +1,11 @@
 // The governor inside this process: real views on the X server, and a stand-in for the
 // system's news of the display's power and the power source, which an X server without a
 // monitor (Xvfb, Xorg's dummy driver) cannot give.
+#include "BoundedWait.h"
 #include "PowerGovernor.h"
 #include "PowerState.h"
 #include "QtSnake.h"
+#include "QtSnakeStill.h"
 #include "XServer.h"
 
 #include <QScopeGuard>
@@ -88,6 +90,7 @@ private slots:
     void drawsWhilePartlySeen_data();
     void drawsWhilePartlySeen();
     void drawsAtHalfRateOnBattery();
+    void stillRestsWhileCovered();
 
 private:
     void showView(CountingSnake &view);
@@ -212,6 +215,53 @@ void TestPowerGovernor::drawsAtHalfRateOnBattery()
     const int onMains = ticksDuring(view, measuredMs);
     QVERIFY2(onMains > mostOnBattery + 10, qPrintable(QStringLiteral("%1 ticks in %2 ms on mains")
                                                          .arg(onMains).arg(measuredMs)));
+}
+
+// The still picture that stands in for the scene rests as the scene does.
+void TestPowerGovernor::stillRestsWhileCovered()
+{
+    class CountingStill : public QtSnakeStill
+    {
+    public:
+        CountingStill()
+            : QtSnakeStill(QString(), nullptr)
+        {
+        }
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent *event) override
+        {
+            ++paints;
+            QtSnakeStill::paintEvent(event);
+        }
+    };
+    auto paintsDuring = [](const CountingStill &view, int milliseconds) {
+        const int before = view.paints;
+        QTest::qWait(milliseconds);
+        return view.paints - before;
+    };
+    // Slow as a still is, a few of its frames.
+    const int stillQuietMs = 4 * QtSnakeStill::defaultRepaintIntervalMs;
+
+    PowerGovernor governor(new StandInPowerState);
+    CountingStill view;
+    governor.addView(&view);
+    view.setWindowFlags(Qt::FramelessWindowHint);
+    view.setGeometry(viewGeometry);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY2(waitUntil([&] { return paintsDuring(view, stillQuietMs) >= 2; }, settleBoundMs), "the still does not move");
+
+    const xcb_window_t cover = m_x->newId();
+    m_x->createWindow(cover, viewGeometry.adjusted(-5, -5, 5, 5), 0x808080);
+    QVERIFY2(waitUntil([&] { return paintsDuring(view, stillQuietMs) == 0; }, settleBoundMs),
+             "the still kept painting while nobody could see it");
+    QCOMPARE(paintsDuring(view, 2 * stillQuietMs), 0);
+
+    m_x->destroy(cover);
+    QVERIFY2(waitUntil([&] { return paintsDuring(view, stillQuietMs) >= 2; }, settleBoundMs),
+             "the still did not move again once uncovered");
 }
 
 QTEST_MAIN(TestPowerGovernor)

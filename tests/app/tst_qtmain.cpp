@@ -1,19 +1,26 @@
 // How a saver window answers the user: which input ends the program and which does not.
+// Both kinds of saver window answer alike: the live scene's and the still picture's.
+#include "FrameDifference.h"
 #include "QtMain.h"
+#include "QtMainStill.h"
 
 #include <QClipboard>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
-using Input = std::function<void(QtMain &)>;
+using Input = std::function<void(QWidget &)>;
 Q_DECLARE_METATYPE(Input)
+
+enum class Kind { Live, Still };
+Q_DECLARE_METATYPE(Kind)
 
 namespace {
 
 // Moves one pixel at a time, `apartMs` apart in the input events' own clock, which starts
 // at `startMs`; by default all at one instant, as a burst that the toolkit delivers at once.
-void moveMouse(QtMain &window, int times, unsigned long apartMs = 0, unsigned long startMs = 0)
+void moveMouse(QWidget &window, int times, unsigned long apartMs = 0, unsigned long startMs = 0)
 {
     for (int i = 0; i < times; ++i) {
         const QPointF position(5 + i, 5);
@@ -25,13 +32,13 @@ void moveMouse(QtMain &window, int times, unsigned long apartMs = 0, unsigned lo
 }
 
 // One key press as the platform delivers it; QTest would press the modifier keys first.
-void pressKey(QtMain &window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+void pressKey(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(&window, &press);
 }
 
-void turnWheel(QtMain &window)
+void turnWheel(QWidget &window)
 {
     const QPointF position(10, 10);
     QWheelEvent wheel(position, QPointF(window.mapToGlobal(position.toPoint())), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -41,7 +48,7 @@ void turnWheel(QtMain &window)
 
 // Delivers the input from inside the application's event loop and tells whether it asked
 // the application to quit: a quit ends the loop before the queued check can run.
-bool quitsOn(QtMain &window, const Input &input)
+bool quitsOn(QWidget &window, const Input &input)
 {
     QTimer::singleShot(0, &window, [&] {
         input(window);
@@ -49,6 +56,15 @@ bool quitsOn(QtMain &window, const Input &input)
     });
     return QCoreApplication::exec() == 0;
 }
+
+std::unique_ptr<QWidget> saverWindow(Kind kind)
+{
+    if (kind == Kind::Live)
+        return std::make_unique<QtMain>();
+    return std::make_unique<QtMainStill>();
+}
+
+const QList<QPair<const char *, Kind>> kinds = {{"live", Kind::Live}, {"still", Kind::Still}};
 
 } // namespace
 
@@ -62,12 +78,13 @@ private slots:
     void movesAreCountedPerWindow();
     void sCopiesTheFrame_data();
     void sCopiesTheFrame();
+    void sCopiesTheStill();
 
 private:
-    static void showSmall(QtMain &window);
+    static void showSmall(QWidget &window);
 };
 
-void TestQtMain::showSmall(QtMain &window)
+void TestQtMain::showSmall(QWidget &window)
 {
     window.resize(64, 48);
     window.show();
@@ -76,55 +93,61 @@ void TestQtMain::showSmall(QtMain &window)
 
 void TestQtMain::input_data()
 {
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<Input>("input");
     QTest::addColumn<bool>("quits");
 
     auto press = [](Qt::MouseButton button) {
-        return Input([button](QtMain &window) { QTest::mousePress(&window, button); });
+        return Input([button](QWidget &window) { QTest::mousePress(&window, button); });
     };
     auto keyPress = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        return Input([key, modifiers](QtMain &window) { pressKey(window, key, modifiers); });
+        return Input([key, modifiers](QWidget &window) { pressKey(window, key, modifiers); });
     };
 
-    QTest::newRow("left button") << press(Qt::LeftButton) << true;
-    QTest::newRow("right button") << press(Qt::RightButton) << true;
-    QTest::newRow("middle button") << press(Qt::MiddleButton) << true;
-    QTest::newRow("eleven moves") << Input([](QtMain &w) { moveMouse(w, 11); }) << false;
-    QTest::newRow("twelfth move") << Input([](QtMain &w) { moveMouse(w, 12); }) << true;
-    // A mouse moved by hand, or by xdotool every 40 ms, reports a move every few ms.
-    QTest::newRow("twelve moves 40 ms apart") << Input([](QtMain &w) { moveMouse(w, 12, 40); }) << true;
-    QTest::newRow("twelve moves 700 ms apart") << Input([](QtMain &w) { moveMouse(w, 12, 700); }) << true;
-    // A jittery mouse or a nudged desk: bumps now and then never add up.
-    QTest::newRow("twelve moves a second apart") << Input([](QtMain &w) { moveMouse(w, 12, 1000); }) << false;
-    QTest::newRow("a hundred moves a second apart") << Input([](QtMain &w) { moveMouse(w, 100, 1000); }) << false;
-    QTest::newRow("eleven moves, a pause, eleven more") << Input([](QtMain &w) {
-        moveMouse(w, 11, 10);
-        moveMouse(w, 11, 10, 2000);
-    }) << false;
-    // The window system's clock of input events has 32 bits and wraps after 49.7 days.
-    QTest::newRow("moves across the input clock's wrap") << Input([](QtMain &w) {
-        moveMouse(w, 6, 20, 0xffffffffUL - 60);
-        moveMouse(w, 6, 20, 60);
-    }) << true;
-    QTest::newRow("wheel") << Input(turnWheel) << false;
-    QTest::newRow("S") << keyPress(Qt::Key_S) << false;
-    QTest::newRow("Shift+S") << keyPress(Qt::Key_S, Qt::ShiftModifier) << false;
-    QTest::newRow("Shift alone") << keyPress(Qt::Key_Shift, Qt::ShiftModifier) << true;
-    QTest::newRow("A") << keyPress(Qt::Key_A) << true;
-    QTest::newRow("Escape") << keyPress(Qt::Key_Escape) << true;
-    QTest::newRow("Space") << keyPress(Qt::Key_Space) << true;
-    QTest::newRow("key release") << Input([](QtMain &w) { QTest::keyRelease(&w, Qt::Key_A); })
-                                 << false;
+    for (const auto &kind : kinds) {
+        auto newRow = [&kind](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", kind.first, name) << kind.second;
+        };
+        newRow("left button") << press(Qt::LeftButton) << true;
+        newRow("right button") << press(Qt::RightButton) << true;
+        newRow("middle button") << press(Qt::MiddleButton) << true;
+        newRow("eleven moves") << Input([](QWidget &w) { moveMouse(w, 11); }) << false;
+        newRow("twelfth move") << Input([](QWidget &w) { moveMouse(w, 12); }) << true;
+        // A mouse moved by hand, or by xdotool every 40 ms, reports a move every few ms.
+        newRow("twelve moves 40 ms apart") << Input([](QWidget &w) { moveMouse(w, 12, 40); }) << true;
+        newRow("twelve moves 700 ms apart") << Input([](QWidget &w) { moveMouse(w, 12, 700); }) << true;
+        // A jittery mouse or a nudged desk: bumps now and then never add up.
+        newRow("twelve moves a second apart") << Input([](QWidget &w) { moveMouse(w, 12, 1000); }) << false;
+        newRow("a hundred moves a second apart") << Input([](QWidget &w) { moveMouse(w, 100, 1000); }) << false;
+        newRow("eleven moves, a pause, eleven more") << Input([](QWidget &w) {
+            moveMouse(w, 11, 10);
+            moveMouse(w, 11, 10, 2000);
+        }) << false;
+        // The window system's clock of input events has 32 bits and wraps after 49.7 days.
+        newRow("moves across the input clock's wrap") << Input([](QWidget &w) {
+            moveMouse(w, 6, 20, 0xffffffffUL - 60);
+            moveMouse(w, 6, 20, 60);
+        }) << true;
+        newRow("wheel") << Input(turnWheel) << false;
+        newRow("S") << keyPress(Qt::Key_S) << false;
+        newRow("Shift+S") << keyPress(Qt::Key_S, Qt::ShiftModifier) << false;
+        newRow("Shift alone") << keyPress(Qt::Key_Shift, Qt::ShiftModifier) << true;
+        newRow("A") << keyPress(Qt::Key_A) << true;
+        newRow("Escape") << keyPress(Qt::Key_Escape) << true;
+        newRow("Space") << keyPress(Qt::Key_Space) << true;
+        newRow("key release") << Input([](QWidget &w) { QTest::keyRelease(&w, Qt::Key_A); }) << false;
+    }
 }
 
 void TestQtMain::input()
 {
+    QFETCH(Kind, kind);
     QFETCH(Input, input);
     QFETCH(bool, quits);
 
-    QtMain window;
-    showSmall(window);
-    QCOMPARE(quitsOn(window, input), quits);
+    const std::unique_ptr<QWidget> window = saverWindow(kind);
+    showSmall(*window);
+    QCOMPARE(quitsOn(*window, input), quits);
 }
 
 void TestQtMain::movesAreCountedPerWindow()
@@ -133,10 +156,10 @@ void TestQtMain::movesAreCountedPerWindow()
     QtMain second;
     showSmall(first);
     showSmall(second);
-    QVERIFY(!quitsOn(first, [](QtMain &w) { moveMouse(w, 11); }));
-    QVERIFY(!quitsOn(second, [](QtMain &w) { moveMouse(w, 11); }));
+    QVERIFY(!quitsOn(first, [](QWidget &w) { moveMouse(w, 11); }));
+    QVERIFY(!quitsOn(second, [](QWidget &w) { moveMouse(w, 11); }));
     // Moves in one burst add up however they are split: one more ends the saver.
-    QVERIFY(quitsOn(first, [](QtMain &w) { moveMouse(w, 1); }));
+    QVERIFY(quitsOn(first, [](QWidget &w) { moveMouse(w, 1); }));
 }
 
 void TestQtMain::sCopiesTheFrame_data()
@@ -144,6 +167,24 @@ void TestQtMain::sCopiesTheFrame_data()
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::newRow("S") << Qt::KeyboardModifiers(Qt::NoModifier);
     QTest::newRow("Shift+S") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+// The still picture's copy is what it shows; it moves a little between the copy and the
+// look at it, far less than a changed picture would.
+void TestQtMain::sCopiesTheStill()
+{
+    QGuiApplication::clipboard()->clear();
+    QtMainStill window;
+    window.resize(160, 90);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pressKey(window, Qt::Key_S, Qt::NoModifier);
+
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), window.size() * window.windowPixelRatio());
+    const QImage shown = window.grabShownFrame();
+    QVERIFY(compareFrames(copied, shown, 24).samePicture());
+    QVERIFY(!compareFrames(copied, shown.mirrored(true, false), 24).samePicture());
 }
 
 void TestQtMain::sCopiesTheFrame()

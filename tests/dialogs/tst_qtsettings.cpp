@@ -1,5 +1,6 @@
 // The settings dialog: its window and what it shows in which order, the colour's way from
 // the swatch button to the live preview and, on destruction only, to the settings file.
+// Run a second time without OpenGL for the toolkit, where the preview is the still picture.
 #include "ChannelPeaks.h"
 #include "IconImage.h"
 #include "ModalDriver.h"
@@ -7,8 +8,9 @@
 #include "QtAbout.h"
 #include "QtPushButtonColor.h"
 #include "QtSettings.h"
-#include "QtSnake.h"
 #include "ReadingOrder.h"
+#include "SceneSupport.h"
+#include "SceneView.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -39,6 +41,25 @@ void storeColor(const QString &value)
 {
     QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("Color"), value);
+}
+
+// The preview, whichever kind this system shows.
+SceneView *previewOf(QtSettings &dialog)
+{
+    const QList<QWidget *> widgets = dialog.findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (auto *view = dynamic_cast<SceneView *>(widget))
+            return view;
+    }
+    return nullptr;
+}
+
+// What the preview shows above its bottom third, where a still picture says in its first
+// minute why it stands in for the scene, in grey letters that no colour filter touches.
+QImage previewPicture(SceneView *preview)
+{
+    const QImage shown = preview->grabShownFrame();
+    return shown.copy(0, 0, shown.width(), shown.height() * 2 / 3);
 }
 
 QGroupBox *groupBox(QtSettings &dialog)
@@ -136,7 +157,7 @@ void TestQtSettings::readsTopToBottom()
         seenInReadingOrder(&dialog),
         {exactly(QStringLiteral("text: ") + QtSettings::dateLine(QtSettings::buildDate(), QDate::currentDate())),
          exactly(QStringLiteral("text: ") + QtSettings::systemLine()),
-         exactly(QStringLiteral("QtSnake")),
+         exactly(SceneSupport::here().drawable() ? QStringLiteral("QtSnake") : QStringLiteral("QtSnakeStill")),
          exactly(QStringLiteral("text: Color filter:")),
          exactly(QStringLiteral("QtPushButtonColor")),
          exactly(QStringLiteral("link: ") + tune),
@@ -169,7 +190,7 @@ void TestQtSettings::previewTakesTheRoomGained()
 {
     QtSettings dialog;
     showDialog(dialog);
-    auto *preview = dialog.findChild<QtSnake *>();
+    QWidget *preview = previewOf(dialog)->widget();
     const QSize before = preview->size();
     const QSize frameBefore = groupBox(dialog)->size();
 
@@ -232,7 +253,7 @@ void TestQtSettings::buttonStartsFromPreviewColor()
     if (!fileColor.isNull())
         storeColor(fileColor);
     QtSettings dialog;
-    auto *preview = dialog.findChild<QtSnake *>();
+    SceneView *preview = previewOf(dialog);
     QCOMPARE(preview->color(), color);
 
     QColor offered;
@@ -251,8 +272,8 @@ void TestQtSettings::acceptedColorReachesPreviewAtOnce()
     auto dialog = std::make_unique<QtSettings>();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    auto *preview = dialog->findChild<QtSnake *>();
-    const ChannelPeaks cyan = channelPeaks(preview->grabFramebuffer());
+    SceneView *preview = previewOf(*dialog);
+    const ChannelPeaks cyan = channelPeaks(previewPicture(preview));
     QCOMPARE(cyan.red, 0);
     QVERIFY(cyan.green > 0);
 
@@ -262,7 +283,7 @@ void TestQtSettings::acceptedColorReachesPreviewAtOnce()
     });
     QCOMPARE(preview->color(), QColor(Qt::red));
     // Grabbing renders a fresh frame: the next frame already carries the new filter.
-    const ChannelPeaks red = channelPeaks(preview->grabFramebuffer());
+    const ChannelPeaks red = channelPeaks(previewPicture(preview));
     QVERIFY(red.red > 0);
     QCOMPARE(red.green, 0);
     QCOMPARE(red.blue, 0);

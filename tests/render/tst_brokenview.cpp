@@ -1,6 +1,8 @@
 // The view built with a bundle whose fragment shader does not compile: it draws black,
-// never the bare rectangle, and leaves the build log beside the program.
+// never the bare rectangle, and leaves the build log beside the program. The look at the
+// system before the first view finds the failure first, with the same log.
 #include "QtSnake.h"
+#include "SceneSupport.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -13,6 +15,7 @@ class TestBrokenView : public QObject
 private slots:
     void initTestCase();
     void drawsBlack();
+    void probeFindsTheBuildFailing();
 
 private:
     static QString logPath();
@@ -53,6 +56,28 @@ void TestBrokenView::drawsBlack()
                                      .arg(x).arg(y).arg(frame.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
         }
     }
+}
+
+void TestBrokenView::probeFindsTheBuildFailing()
+{
+    const SceneSupport found = SceneSupport::probe();
+    QVERIFY(!found.drawable());
+    QCOMPARE(found.lacks(), SceneSupport::Lacks(SceneSupport::SceneProgramFails));
+    QVERIFY(found.notice().startsWith(QStringLiteral("The scene's shaders do not build here (")));
+    // The driver's own words, as the view itself leaves them.
+    QVERIFY(!found.buildLog().isEmpty());
+    QCOMPARE(found.log(), found.buildLog());
+
+    QFile::remove(logPath());
+    {
+        QtSnake view;
+        view.resize(64, 48);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+    QFile viewLog(logPath());
+    QVERIFY(viewLog.open(QIODevice::ReadOnly));
+    QCOMPARE(found.log(), viewLog.readAll());
 }
 
 QTEST_MAIN(TestBrokenView)

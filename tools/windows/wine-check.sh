@@ -11,6 +11,7 @@
 #             e.g. an older revision's, when looking for the change that broke a check
 # --shots     keep the screenshots in DIR (default: a folder under the cache)
 # --only      run only the named groups: resources qt saver preview config shaderlog power
+#             still
 #
 # TARVELIN_KEEP_WORK=1 keeps the temporary folder (logs, copies, INI files).
 #
@@ -32,7 +33,7 @@ while [[ $# -gt 0 ]]; do
         --build-dir) build=$(realpath -m "$2"); shift 2 ;;
         --shots) shots=$(realpath -m "$2"); shift 2 ;;
         --only) shift; while [[ $# -gt 0 && "$1" != --* ]]; do only+=("$1"); shift; done ;;
-        -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) die "unknown option $1" ;;
     esac
 done
@@ -90,17 +91,19 @@ mkdir -p "$shots"
 . "$here/wine/preview.sh"
 . "$here/wine/config.sh"
 . "$here/wine/power.sh"
+. "$here/wine/still.sh"
 trap cleanup EXIT
 
 wanted resources && check_resources
 wanted qt && check_qt
-if wanted saver || wanted preview || wanted config || wanted shaderlog || wanted power; then
+if wanted saver || wanted preview || wanted config || wanted shaderlog || wanted power || wanted still; then
     start_display
     wanted saver && check_saver
     wanted preview && check_preview
     wanted config && check_config
     wanted shaderlog && check_shaderlog
     wanted power && check_power
+    wanted still && check_still
 fi
 
 echo "Screenshots: $shots"

@@ -99,5 +99,10 @@ check_shaderlog() {
     fi
     check "the saver keeps running without its shader" bash -c "sleep 1; kill -0 $pid"
     wait_for 10 fullscreen_window >/dev/null
+    # The still picture stands in for the scene; its notice's grey letters are at the bottom.
+    local shot=$work/shaderlog.png
+    check "the saver shows the still picture through the default cyan filter instead" \
+        wait_for 30 screen_shows "#00ffff" "$shot" "${SCREEN_W}x$((SCREEN_H * 3 / 4))+0+0"
+    cp "$shot" "$shots/shaderlog-saver.png" 2>/dev/null
     finish "the saver without its shader, on a click," 15 click 1
 }
