@@ -517,8 +517,8 @@ void TestSettingsFile::chooseColour(QProcess &settings, const QString &dialog, c
     QElapsedTimer waiting;
     waiting.start();
     do {
-        // The colour dialog opens on the press; its HTML field takes the new colour. While it
-        // is open the press does nothing.
+        // The colour dialog opens on the click; its HTML field takes the new colour. While it
+        // is open the click does nothing.
         m_desktop->moveTo(swatch.center());
         m_desktop->click();
         QList<qulonglong> windows;
