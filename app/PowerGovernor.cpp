@@ -23,6 +23,12 @@ PowerGovernor::PowerGovernor(PowerState *power, QObject *parent)
 
 PowerGovernor::~PowerGovernor() = default;
 
+QtSnake *PowerGovernor::Governed::view() const
+{
+    // Asks the object's own type, which during its destruction is no longer a view's.
+    return qobject_cast<QtSnake *>(object.data());
+}
+
 void PowerGovernor::addView(QtSnake *view)
 {
     m_views.append({view, 0, true});
@@ -31,7 +37,7 @@ void PowerGovernor::addView(QtSnake *view)
     view->installEventFilter(this);
     connect(view, &QObject::destroyed, this, [this](QObject *gone) {
         for (int i = 0; i < m_views.size(); ++i) {
-            if (m_views.at(i).view == gone || m_views.at(i).view.isNull()) {
+            if (m_views.at(i).object == gone || m_views.at(i).object.isNull()) {
                 m_sight->forget(m_views.at(i).window);
                 m_views.removeAt(i--);
             }
@@ -45,7 +51,7 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::WinIdChange) {
         for (Governed &governed : m_views) {
-            if (governed.view == watched)
+            if (governed.object == watched)
                 watchWindow(governed);
         }
     }
@@ -54,7 +60,8 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 
 void PowerGovernor::watchWindow(Governed &governed)
 {
-    const WId window = governed.view->internalWinId();
+    const QtSnake *view = governed.view();
+    const WId window = view ? view->internalWinId() : 0;
     if (window == governed.window)
         return;
     if (governed.window)
@@ -79,9 +86,10 @@ void PowerGovernor::apply()
 {
     const int interval = m_power->onBattery() ? batteryIntervalMs : mainsIntervalMs;
     for (const Governed &governed : qAsConst(m_views)) {
-        if (!governed.view)
+        QtSnake *view = governed.view();
+        if (!view)
             continue;
-        governed.view->setRepaintInterval(interval);
-        governed.view->setDrawing(governed.seen && m_power->displayOn());
+        view->setRepaintInterval(interval);
+        view->setDrawing(governed.seen && m_power->displayOn());
     }
 }

@@ -39,9 +39,14 @@ protected:
 private:
     struct Governed
     {
-        QPointer<QtSnake> view;
+        // Held as a plain object: a view says it is destroyed when only its QWidget part is
+        // left, and a guard of the view's own type would then stand for an object that is no
+        // longer one (view() finds that it is not).
+        QPointer<QObject> object;
         WId window = 0;
         bool seen = true;
+
+        QtSnake *view() const;
     };
 
     void watchWindow(Governed &governed);

@@ -85,6 +85,7 @@ private slots:
     void restsWhileUnseen_data();
     void restsWhileUnseen();
     void drawsAtHalfRateOnBattery();
+    void forgetsAViewThatGoes();
 
 private:
     void showView(CountingSnake &view);
@@ -176,6 +177,29 @@ void TestPowerGovernor::drawsAtHalfRateOnBattery()
     const int onMains = ticksDuring(view, measuredMs);
     QVERIFY2(onMains > mostOnBattery + 10, qPrintable(QStringLiteral("%1 ticks in %2 ms on mains")
                                                          .arg(onMains).arg(measuredMs)));
+}
+
+// A saver's or a preview's view goes before the governor does; the governor lets go of it
+// as it goes (a build with -fsanitize=undefined checks how) and governs the rest as before.
+void TestPowerGovernor::forgetsAViewThatGoes()
+{
+    auto *power = new StandInPowerState;
+    PowerGovernor governor(power);
+    CountingSnake staying;
+    governor.addView(&staying);
+    showView(staying);
+    {
+        CountingSnake going;
+        governor.addView(&going);
+        showView(going);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    power->setDisplayOn(false);
+    QVERIFY2(fallsQuiet(staying), "the view left kept drawing with the display off");
+    power->setDisplayOn(true);
+    const int ticks = staying.ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(staying.ticks > ticks + 2, settleBoundMs);
 }
 
 QTEST_MAIN(TestPowerGovernor)
