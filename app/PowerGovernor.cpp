@@ -33,8 +33,10 @@ void PowerGovernor::addView(QtSnake *view)
 {
     m_views.append({view, 0, true});
     // The native window may come later, and may be made anew (a view that moves to another
-    // screen or into a host); either way the toolkit says so.
+    // screen or into a host); either way the toolkit says so, to the window that has it.
     view->installEventFilter(this);
+    if (view->window() != view)
+        view->window()->installEventFilter(this);
     connect(view, &QObject::destroyed, this, [this](QObject *gone) {
         for (int i = 0; i < m_views.size(); ++i) {
             if (m_views.at(i).object == gone || m_views.at(i).object.isNull()) {
@@ -51,7 +53,8 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::WinIdChange) {
         for (Governed &governed : m_views) {
-            if (governed.object == watched)
+            const QtSnake *view = governed.view();
+            if (view && (view == watched || view->window() == watched))
                 watchWindow(governed);
         }
     }
@@ -60,8 +63,9 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 
 void PowerGovernor::watchWindow(Governed &governed)
 {
+    // A view inside a dialog is drawn into the dialog's window: it is seen when that is.
     const QtSnake *view = governed.view();
-    const WId window = view ? view->internalWinId() : 0;
+    const WId window = view ? view->window()->internalWinId() : 0;
     if (window == governed.window)
         return;
     if (governed.window)

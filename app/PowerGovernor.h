@@ -25,7 +25,8 @@ public:
     explicit PowerGovernor(PowerState *power, QObject *parent = nullptr);
     ~PowerGovernor() override;
 
-    // Governs the view from now on, for as long as it lives; its native window is watched
+    // Governs the view from now on, for as long as it lives; the native window it is drawn
+    // in (its own, or that of the window it lies in, such as the settings dialog) is watched
     // from the moment it exists.
     void addView(QtSnake *view);
 

@@ -2,6 +2,7 @@
 #include "PowerGovernor.h"
 #include "ProcessPriority.h"
 #include "QtPreview.h"
+#include "QtSnake.h"
 #include "QtSettings.h"
 #include "QuitOnTerminate.h"
 #include "SaverWindows.h"
@@ -50,6 +51,10 @@ int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOn
 {
     QtSettings settings;
     const NativeOwner owner(&settings, configurationOwner(arguments));
+    // The live preview, like the saver, draws only while the dialog can be seen.
+    PowerGovernor governor;
+    if (auto *preview = settings.findChild<QtSnake *>())
+        governor.addView(preview);
     settings.show();
     const int code = QApplication::exec();
     // Ended by a signal, nobody need be at the screen to close a message box: a session
