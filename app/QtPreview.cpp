@@ -1,5 +1,7 @@
 #include "QtPreview.h"
 
+#include "HostFollower.h"
+
 #include <QCoreApplication>
 #include <QShowEvent>
 #include <QTimerEvent>
@@ -34,6 +36,7 @@ bool QtPreview::attachToHost()
     m_native = native;
     move(0, 0);
     followHostSize();
+    m_follower.reset(new HostFollower(native, m_hostWindow));
     return true;
 }
 
@@ -43,8 +46,13 @@ void QtPreview::followHostSize()
     const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
     if (!client)
         return;
-    // The host measures in native pixels, the widget in logical ones; rounding up
-    // leaves no strip of the host uncovered.
+    // Compared in native pixels: under a scale factor the host's size may be no whole number
+    // of the widget's logical pixels, and the two would never agree in those.
+    const std::optional<HostWindow::Size> own = HostWindow::clientSize(HostWindow::Handle(m_native));
+    if (own && own->width == client->width && own->height == client->height)
+        return;
+    // The host measures in native pixels, the widget in logical ones; rounding up leaves no
+    // strip of the host uncovered.
     const qreal ratio = windowPixelRatio();
     const QRect wanted(0, 0, qCeil(client->width / ratio), qCeil(client->height / ratio));
     // The position is given again with the size: the toolkit takes a top-level window's
@@ -109,7 +117,8 @@ void QtPreview::checkHost()
         QCoreApplication::quit();
         return;
     }
-    // Hosts such as XScreenSaver's settings window resize their preview pane.
+    // Hosts such as XScreenSaver's settings window resize their preview pane; where nothing
+    // follows it beside the GUI thread, it is followed from here.
     followHostSize();
 }
 

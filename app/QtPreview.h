@@ -5,10 +5,13 @@
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QScopedPointer>
+
+class HostFollower;
 
 // The live picture inside the screen-saver host's preview window: a frameless child
-// of the host's window, as large as its client area and following its size; ends the
-// program once the host window is gone. It takes no input.
+// of the host's window, exactly as large as its client area and following its size at once;
+// ends the program once the host window is gone. It takes no input.
 class QtPreview : public QtSnake
 {
     Q_OBJECT
@@ -49,4 +52,7 @@ private:
     // Asking the window system about the host costs round trips: a few times a second is
     // enough to follow its size and to notice it has gone.
     QBasicTimer m_hostCheck;
+    // Follows the host's size beside the GUI thread, where the platform can; the check
+    // above follows it otherwise. Goes before our native window does.
+    QScopedPointer<HostFollower> m_follower;
 };

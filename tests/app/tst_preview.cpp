@@ -2,6 +2,7 @@
 // window that the test makes on the X server, or under a real XScreenSaver daemon.
 
 #include "BoundedWait.h"
+#include "ErrorPipe.h"
 #include "ProgramFiles.h"
 #include "QtPreview.h"
 #include "XServer.h"
@@ -92,6 +93,7 @@ private slots:
     void initTestCase();
     void drawsInsideHost_data();
     void drawsInsideHost();
+    void followsHostWhileTheGuiThreadIsHeld();
     void inputDoesNotEndPreview();
     void endsWithoutHost_data();
     void endsWithoutHost();
@@ -252,6 +254,53 @@ void TestPreview::drawsInsideHost()
     }
 
     endWithHost(x, host, process);
+}
+
+// The host's size is followed beside the GUI thread, which beside busy programs may be in
+// the middle of a long frame: the view takes the host's new size at once even while that
+// thread cannot answer at all, held here in a write to a standard error nobody reads.
+void TestPreview::followsHostWhileTheGuiThreadIsHeld()
+{
+    XServer &x = *m_x;
+    const xcb_window_t host = x.newId();
+    x.createWindow(host, hostGeometry, hostBackground);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    ErrorPipe errors(home.path());
+    QVERIFY(errors.isValid());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    // The toolkit's own messages, many to a frame, fill the pipe soon.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
+    process.setProcessEnvironment(environment);
+    QVERIFY(errors.attach(process));
+    process.start(m_program, {QStringLiteral("/p"), QString::number(host)});
+    QVERIFY2(process.waitForStarted(bounds::toolMs), qPrintable(process.errorString()));
+    const ProcessStopper stopPreview(process);
+    xcb_window_t view = XCB_NONE;
+    waitForView(x, host, hostGeometry.size(), &view);
+    if (QTest::currentTestFailed())
+        return;
+
+    errors.setReading(false);
+    const qint64 pid = process.processId();
+    TRY_VERIFY_WITHIN(ErrorPipe::mainThreadIsHeld(pid), bounds::programMs,
+                      "the GUI thread held in a write to its full standard error");
+    const QSize resized(320, 240);
+    x.resize(host, resized);
+    TRY_COMPARE_WITHIN(x.geometry(view).rect, QRect(QPoint(0, 0), resized), hostGoneBoundMs,
+                       "the view at its host's new size");
+    QVERIFY2(ErrorPipe::mainThreadIsHeld(pid), "the GUI thread was let go before the view followed its host");
+
+    errors.setReading(true);
+    QString fault;
+    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
+                      QStringLiteral("the scene in its resized host; ") + fault);
+    endWithHost(x, host, process);
+    errors.detach();
 }
 
 void TestPreview::inputDoesNotEndPreview()
