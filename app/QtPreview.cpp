@@ -59,6 +59,8 @@ void QtPreview::followHostSize()
     // place from the screen, and would send that back as our place inside the host.
     if (wanted.size() != size())
         setGeometry(wanted);
+    // Rounded up, the window may pass the host by a pixel; the native size is set exactly.
+    HostWindow::resize(m_native, *client);
 }
 
 void QtPreview::showInHost()

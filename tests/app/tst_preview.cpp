@@ -192,11 +192,20 @@ void TestPreview::drawsInsideHost_data()
     QTest::addColumn<QString>("handleText"); // %1 stands for the host's id
     QTest::addColumn<QByteArray>("scaleFactor");
     QTest::addColumn<bool>("hostComesLater");
+    QTest::addColumn<QSize>("hostSize");
 
-    QTest::newRow("decimal id") << QStringLiteral("%1") << QByteArray() << false;
-    QTest::newRow("white space around the id") << QStringLiteral(" %1 ") << QByteArray() << false;
-    QTest::newRow("host window made after the start") << QStringLiteral("%1") << QByteArray() << true;
-    QTest::newRow("toolkit scale factor 2") << QStringLiteral("%1") << QByteArray("2") << false;
+    const QSize size = hostGeometry.size();
+    QTest::newRow("decimal id") << QStringLiteral("%1") << QByteArray() << false << size;
+    QTest::newRow("white space around the id") << QStringLiteral(" %1 ") << QByteArray() << false << size;
+    QTest::newRow("host window made after the start") << QStringLiteral("%1") << QByteArray() << true << size;
+    QTest::newRow("toolkit scale factor 2") << QStringLiteral("%1") << QByteArray("2") << false << size;
+    // Sizes with no whole number of logical pixels: the view still covers the host exactly.
+    QTest::newRow("scale factor 2, odd host")
+        << QStringLiteral("%1") << QByteArray("2") << false << QSize(201, 151);
+    QTest::newRow("scale factor 1.5, odd host")
+        << QStringLiteral("%1") << QByteArray("1.5") << false << QSize(201, 151);
+    QTest::newRow("scale factor 1.25, odd host")
+        << QStringLiteral("%1") << QByteArray("1.25") << false << QSize(202, 152);
 }
 
 void TestPreview::drawsInsideHost()
@@ -204,11 +213,13 @@ void TestPreview::drawsInsideHost()
     QFETCH(QString, handleText);
     QFETCH(QByteArray, scaleFactor);
     QFETCH(bool, hostComesLater);
+    QFETCH(QSize, hostSize);
 
     XServer &x = *m_x;
     const xcb_window_t host = x.newId();
+    const QRect hostPlace(hostGeometry.topLeft(), hostSize);
     if (!hostComesLater)
-        x.createWindow(host, hostGeometry, hostBackground);
+        x.createWindow(host, hostPlace, hostBackground);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!scaleFactor.isEmpty())
@@ -222,11 +233,11 @@ void TestPreview::drawsInsideHost()
         // The program has made its window and found no host to move into. Whether it is
         // still on its way to showing or already waiting, it moves in once the host comes.
         TRY_VERIFY_WITHIN(!x.topLevelWindowsOf(process.processId()).isEmpty(), startBoundMs, "the program's window");
-        x.createWindow(host, hostGeometry, hostBackground);
+        x.createWindow(host, hostPlace, hostBackground);
     }
 
     xcb_window_t view = XCB_NONE;
-    waitForView(x, host, hostGeometry.size(), &view);
+    waitForView(x, host, hostSize, &view);
     if (QTest::currentTestFailed())
         return;
     savePicture(x.grab(host), QString::fromLatin1(QTest::currentDataTag()));
@@ -240,14 +251,14 @@ void TestPreview::drawsInsideHost()
     // The picture travels with its host.
     x.move(host, QPoint(400, 300));
     QCOMPARE(x.parent(view), host);
-    QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostGeometry.size()));
+    QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostSize));
     QString fault;
     TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
                       QStringLiteral("the scene in its moved host; ") + fault);
 
     // The picture follows its host's size, as a settings window's preview pane changes:
     // none of the host's own background shows beside it.
-    for (const QSize &size : {QSize(320, 240), QSize(120, 90)}) {
+    for (const QSize &size : {QSize(320, 240), QSize(121, 91)}) {
         x.resize(host, size);
         QTRY_COMPARE_WITH_TIMEOUT(x.geometry(view).rect, QRect(QPoint(0, 0), size), hostGoneBoundMs);
         QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
