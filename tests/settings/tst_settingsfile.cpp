@@ -476,6 +476,7 @@ void TestSettingsFile::arrange(Trouble trouble)
     case Trouble::HomeUnset:
         m_environment.insert(QStringLiteral("HOME"), QString());
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString());
+        // Where the toolkit would put it without a home: no place of the user's, never used.
         m_userIni = QStringLiteral("/.config/Tarvelin/Tarvelin.ini");
         QVERIFY2(!QFileInfo::exists(QStringLiteral("/.config/Tarvelin")), "this machine has a /.config/Tarvelin");
         break;
@@ -744,7 +745,14 @@ void TestSettingsFile::userIsToldWhenColourIsLost()
     QCOMPARE(settings.exitStatus(), QProcess::NormalExit);
     QCOMPARE(settings.exitCode(), 2);
     const QString errors = QString::fromLocal8Bit(settings.readAllStandardError());
-    QVERIFY2(errors.contains(ini) && errors.contains(userIniPath()), qPrintable(errors));
+    if (trouble == Trouble::HomeUnset) {
+        // No file at the root's .config stands for the user's own.
+        QVERIFY2(errors.contains(ini) && !errors.contains(userIniPath())
+                     && errors.contains(QStringLiteral("no settings folder of your own")),
+                 qPrintable(errors));
+    } else {
+        QVERIFY2(errors.contains(ini) && errors.contains(userIniPath()), qPrintable(errors));
+    }
 
     QCOMPARE(describe(ini), before);
     QCOMPARE(describe(userIniPath()), userBefore);
