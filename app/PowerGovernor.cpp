@@ -28,11 +28,13 @@ void PowerGovernor::addView(SceneView *view)
     QWidget *widget = view->widget();
     m_views.append({widget, view, 0, true});
     // The native window may come later, and may be made anew (a view that moves to another
-    // screen or into a host); either way the toolkit says so.
+    // screen or into a host); either way the toolkit says so, to the window that has it.
     widget->installEventFilter(this);
+    if (widget->window() != widget)
+        widget->window()->installEventFilter(this);
     connect(widget, &QObject::destroyed, this, [this](QObject *gone) {
         for (int i = 0; i < m_views.size(); ++i) {
-            if (m_views.at(i).widget == gone || m_views.at(i).widget.isNull()) {
+            if (m_views.at(i).object == gone || m_views.at(i).object.isNull()) {
                 m_sight->forget(m_views.at(i).window);
                 m_views.removeAt(i--);
             }
@@ -46,7 +48,8 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::WinIdChange) {
         for (Governed &governed : m_views) {
-            if (governed.widget == watched)
+            SceneView *view = governed.view();
+            if (view && (view->widget() == watched || view->widget()->window() == watched))
                 watchWindow(governed);
         }
     }
@@ -55,7 +58,9 @@ bool PowerGovernor::eventFilter(QObject *watched, QEvent *event)
 
 void PowerGovernor::watchWindow(Governed &governed)
 {
-    const WId window = governed.widget->internalWinId();
+    // A view inside a dialog is drawn into the dialog's window: it is seen when that is.
+    SceneView *view = governed.view();
+    const WId window = view ? view->widget()->window()->internalWinId() : 0;
     if (window == governed.window)
         return;
     if (governed.window)
@@ -80,9 +85,10 @@ void PowerGovernor::apply()
 {
     const int interval = m_power->onBattery() ? batteryIntervalMs : mainsIntervalMs;
     for (const Governed &governed : qAsConst(m_views)) {
-        if (!governed.widget)
+        SceneView *view = governed.view();
+        if (!view)
             continue;
-        governed.view->setRepaintInterval(interval);
-        governed.view->setDrawing(governed.seen && m_power->displayOn());
+        view->setRepaintInterval(interval);
+        view->setDrawing(governed.seen && m_power->displayOn());
     }
 }

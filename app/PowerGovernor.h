@@ -25,7 +25,8 @@ public:
     explicit PowerGovernor(PowerState *power, QObject *parent = nullptr);
     ~PowerGovernor() override;
 
-    // Governs the view from now on, for as long as it lives; its native window is watched
+    // Governs the view from now on, for as long as it lives; the native window it is drawn
+    // in (its own, or that of the window it lies in, such as the settings dialog) is watched
     // from the moment it exists.
     void addView(SceneView *view);
 
@@ -39,10 +40,16 @@ protected:
 private:
     struct Governed
     {
-        QPointer<QWidget> widget;
-        SceneView *view = nullptr;
+        // Held as a plain object: a view says it is destroyed when only its QObject part is
+        // left, and a guard of a derived type would then stand for an object that is no
+        // longer one.
+        QPointer<QObject> object;
+        SceneView *scene = nullptr;
         WId window = 0;
         bool seen = true;
+
+        // The view while it lives, otherwise none.
+        SceneView *view() const { return object ? scene : nullptr; }
     };
 
     void watchWindow(Governed &governed);

@@ -1,5 +1,6 @@
 #include "PreviewHost.h"
 
+#include "HostFollower.h"
 #include "SceneView.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ bool PreviewHost::attachToHost()
     m_native = native;
     m_window->move(0, 0);
     followHostSize();
+    m_follower.reset(new HostFollower(native, m_hostWindow));
     return true;
 }
 
@@ -48,14 +50,21 @@ void PreviewHost::followHostSize()
     const std::optional<HostWindow::Size> client = HostWindow::clientSize(m_hostWindow);
     if (!client)
         return;
-    // The host measures in native pixels, the widget in logical ones; rounding up
-    // leaves no strip of the host uncovered.
+    // Compared in native pixels: under a scale factor the host's size may be no whole number
+    // of the widget's logical pixels, and the two would never agree in those.
+    const std::optional<HostWindow::Size> own = HostWindow::clientSize(HostWindow::Handle(m_native));
+    if (own && own->width == client->width && own->height == client->height)
+        return;
+    // The host measures in native pixels, the widget in logical ones; rounding up leaves no
+    // strip of the host uncovered.
     const qreal ratio = m_view->windowPixelRatio();
     const QRect wanted(0, 0, qCeil(client->width / ratio), qCeil(client->height / ratio));
     // The position is given again with the size: the toolkit takes a top-level window's
     // place from the screen, and would send that back as our place inside the host.
     if (wanted.size() != m_window->size())
         m_window->setGeometry(wanted);
+    // Rounded up, the window may pass the host by a pixel; the native size is set exactly.
+    HostWindow::resize(m_native, *client);
 }
 
 void PreviewHost::showInHost()
@@ -113,7 +122,8 @@ void PreviewHost::checkHost()
         QCoreApplication::quit();
         return;
     }
-    // Hosts such as XScreenSaver's settings window resize their preview pane.
+    // Hosts such as XScreenSaver's settings window resize their preview pane; where nothing
+    // follows it beside the GUI thread, it is followed from here.
     followHostSize();
 }
 

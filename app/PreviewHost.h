@@ -5,15 +5,17 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QScopedPointer>
 #include <QtGui/qwindowdefs.h>
 
+class HostFollower;
 class QWidget;
 class SceneView;
 
 // A view's life inside the screen-saver host's preview window, whichever kind of view it is
 // (QtPreview, QtPreviewStill): its window becomes a frameless child of the host's window,
-// as large as the host's client area and following its size, and the program ends once the
-// host window is gone. A child of the view's window, which it watches.
+// exactly as large as the host's client area and following its size at once, and the program
+// ends once the host window is gone. A child of the view's window, which it watches.
 class PreviewHost : public QObject
 {
     Q_OBJECT
@@ -58,4 +60,7 @@ private:
     // Asking the window system about the host costs round trips: a few times a second is
     // enough to follow its size and to notice it has gone.
     QBasicTimer m_hostCheck;
+    // Follows the host's size beside the GUI thread, where the platform can; the check
+    // above follows it otherwise. Goes before our native window does.
+    QScopedPointer<HostFollower> m_follower;
 };

@@ -75,6 +75,10 @@ int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOn
     lookAtScene();
     QtSettings settings;
     const NativeOwner owner(&settings, configurationOwner(arguments));
+    // The live preview, like the saver, draws only while the dialog can be seen.
+    PowerGovernor governor;
+    if (SceneView *preview = settings.preview())
+        governor.addView(preview);
     settings.show();
     const int code = QApplication::exec();
     // Ended by a signal, nobody need be at the screen to close a message box: a session

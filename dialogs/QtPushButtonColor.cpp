@@ -8,6 +8,9 @@ QtPushButtonColor::QtPushButtonColor(const QColor &color, QWidget *parent)
     : QPushButton(parent)
     , m_color(color)
 {
+    // On the release, as any button acts: opened on the press, the dialog would take the
+    // release, the button would stay pressed, and the next Escape would only let it go.
+    connect(this, &QAbstractButton::clicked, this, &QtPushButtonColor::chooseColor);
 }
 
 QtPushButtonColor::~QtPushButtonColor() = default;
@@ -33,14 +36,29 @@ void QtPushButtonColor::paintEvent(QPaintEvent *event)
 void QtPushButtonColor::mousePressEvent(QMouseEvent *event)
 {
     QPushButton::mousePressEvent(event);
-    // Any mouse button opens the dialog, on the press rather than the click.
-    chooseColor();
+    // Every mouse button picks a colour; the left one clicks the button.
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+        m_otherButton = event->button();
+        event->accept();
+    }
+}
+
+void QtPushButtonColor::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPushButton::mouseReleaseEvent(event);
+    if (event->button() != m_otherButton || m_otherButton == Qt::NoButton)
+        return;
+    m_otherButton = Qt::NoButton;
+    event->accept();
+    // Like a click: let go outside the button, it picks nothing.
+    if (hitButton(event->pos()))
+        chooseColor();
 }
 
 void QtPushButtonColor::keyPressEvent(QKeyEvent *event)
 {
-    // The keys that press any button open the dialog too, on the press as the mouse does;
-    // the press does not reach the button, so its release clicks nothing afterwards.
+    // The keys that press any button open the dialog too, on the press; the press does not
+    // reach the button, so the button is never left pressed, and its release clicks nothing.
     const int key = event->key();
     const bool pressesButton = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
     if (!pressesButton || event->modifiers() & ~Qt::KeypadModifier) {

@@ -21,6 +21,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -28,4 +29,6 @@ private:
     void chooseColor();
 
     QColor m_color;
+    // The right or middle button pressed on the swatch, which a push button leaves alone.
+    Qt::MouseButton m_otherButton = Qt::NoButton;
 };

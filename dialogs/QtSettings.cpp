@@ -104,7 +104,8 @@ bool QtSettings::keepSettings(Audience audience)
         place = QDir::toNativeSeparators(place);
     const QString tried = places.size() > 1
         ? QStringLiteral("neither %1 nor %2 could be written").arg(places.at(0), places.at(1))
-        : QStringLiteral("%1 could not be written").arg(places.value(0));
+        : QStringLiteral("%1 could not be written, and there is no settings folder of your own (no home folder)")
+              .arg(places.value(0));
     qCritical("%s: the color filter you chose was not kept: %s",
               qPrintable(QCoreApplication::applicationName()), qPrintable(tried));
     if (audience == Audience::User)
@@ -117,6 +118,12 @@ QString QtSettings::unkeptMessage() const
     QStringList places = m_snake->settingsPlaces();
     for (QString &place : places)
         place = QDir::toNativeSeparators(place);
+    if (places.size() == 1) {
+        return tr("The color filter you chose was not kept: this file could not be written, and there is no "
+                  "settings folder of your own (no home folder).")
+            + QLatin1String("\n\n") + places.constFirst() + QLatin1String("\n\n")
+            + tr("Make it writable, or free some disk space, and choose the color again.");
+    }
     return tr("The color filter you chose was not kept: none of these files could be written.") + QLatin1String("\n\n")
         + places.join(QLatin1Char('\n')) + QLatin1String("\n\n")
         + tr("Make one of them writable, or free some disk space, and choose the color again.");

@@ -24,6 +24,8 @@ public:
     bool keepSettings(Audience audience);
     // What the user is told when the colour could not be kept.
     QString unkeptMessage() const;
+    // The live preview, or the still picture where the scene cannot be drawn.
+    SceneView *preview() const { return m_snake; }
 
     // The date this program was compiled, from the compiler's own date text.
     static QDate buildDate();

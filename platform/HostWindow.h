@@ -22,6 +22,10 @@ struct Size
 // corner. Does nothing when `host` names no window.
 void setParent(std::uintptr_t child, Handle host);
 
+// Gives `window` (a native window of ours) this size in native pixels. Does nothing when
+// `window` names no window.
+void resize(std::uintptr_t window, Size size);
+
 // The size of the host's client area in native pixels, or nothing when it cannot be read.
 std::optional<Size> clientSize(Handle host);
 

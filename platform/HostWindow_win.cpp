@@ -32,6 +32,14 @@ void HostWindow::setParent(std::uintptr_t child, Handle host)
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+void HostWindow::resize(std::uintptr_t window, Size size)
+{
+    const HWND handle = reinterpret_cast<HWND>(window);
+    if (!::IsWindow(handle) || size.width <= 0 || size.height <= 0)
+        return;
+    ::SetWindowPos(handle, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 std::optional<HostWindow::Size> HostWindow::clientSize(Handle host)
 {
     RECT client{};

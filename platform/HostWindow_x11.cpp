@@ -108,6 +108,15 @@ void HostWindow::setParent(std::uintptr_t child, Handle host)
     XReparentWindow(display, static_cast<Window>(child), static_cast<Window>(host), 0, 0);
 }
 
+void HostWindow::resize(std::uintptr_t window, Size size)
+{
+    Display *display = connection();
+    if (!display || size.width <= 0 || size.height <= 0)
+        return;
+    ErrorTrap trap(display);
+    XResizeWindow(display, static_cast<Window>(window), unsigned(size.width), unsigned(size.height));
+}
+
 std::optional<HostWindow::Size> HostWindow::clientSize(Handle host)
 {
     // The border, if any, lies outside the window's own width and height.

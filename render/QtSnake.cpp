@@ -362,14 +362,30 @@ void QtSnake::drawPass(const QSize &viewport, const QSize &frame, Pass pass)
 QImage QtSnake::grabShownFrame()
 {
     QImage frame = grabFramebuffer();
-    const QSize window = windowPixels();
-    if (frame.size() != window) {
-        // Stretched as the toolkit stretches it onto the screen.
-        makeCurrent();
-        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
-        frame = m_scaler->stretch(boundFramebufferTexture(), window);
-        doneCurrent();
-    }
+    // Stretched as the toolkit stretches it onto the screen.
+    if (frame.size() != windowPixels())
+        frame = readFramebuffer();
+    return copied(frame);
+}
+
+QImage QtSnake::shownFrame()
+{
+    if (!isValid())
+        return grabShownFrame();
+    return copied(readFramebuffer());
+}
+
+QImage QtSnake::readFramebuffer()
+{
+    makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    const QImage frame = m_scaler->stretch(boundFramebufferTexture(), windowPixels());
+    doneCurrent();
+    return frame;
+}
+
+QImage QtSnake::copied(QImage frame) const
+{
     qCDebug(lcFrames, "copied a frame drawn at time=%.9g, scale %.3f: %dx%d of %dx%d", double(m_frameTime),
             double(m_frameSize.width()) / qMax(1, frame.width()), m_frameSize.width(),
             m_frameSize.height(), frame.width(), frame.height());

@@ -52,6 +52,9 @@ public:
     // The picture this view shows, drawn once more at its present size and scale. With the
     // frames log on (tarvelin.frames), says at which animation time and scale it was drawn.
     QImage grabShownFrame() override;
+    // The frame on the screen as it stands, read back without drawing it again, stretched as
+    // the window shows it; logged as above. Drawn first only when the view has none yet.
+    QImage shownFrame();
 
     // Device pixels per logical pixel of the window the view is on.
     qreal windowPixelRatio() const override;
@@ -112,6 +115,10 @@ private:
     void smoothFramebuffer();
     // The texture the framebuffer bound now draws into (0 when it has none).
     GLuint boundFramebufferTexture();
+    // The framebuffer's frame at the window's size, read as it stands.
+    QImage readFramebuffer();
+    // Logs the copy and gives it the window's pixel ratio.
+    QImage copied(QImage frame) const;
     float animationTime() const;
 
     ColorSetting m_settings;

@@ -53,7 +53,8 @@ public:
     static constexpr double largestFall = 0.5;
     static constexpr double largestRise = 1.2;
     // Other programs have the processor when they used at least this share of all cores over
-    // the last stretch of at least shareStretchMs.
+    // the last stretch of at least shareStretchMs. Programs that give way to the view (a
+    // lower priority, where the system tells) do not count: see ProcessorTimes.
     static constexpr double othersBusyShare = 0.25;
     static constexpr double shareStretchMs = 500.0;
 

@@ -68,7 +68,16 @@ QByteArray iniValue(const QString &text)
     return quoted + '"';
 }
 
-// Empty when the system names no configuration folder; the file then has no second place.
+// Without a home (HOME unset or empty) the toolkit takes the root of the file system for it;
+// a folder there is nobody's own.
+bool inStandInHome(const QString &folder)
+{
+    return qEnvironmentVariableIsEmpty("HOME") && QDir::homePath() == QDir::rootPath()
+        && QDir::cleanPath(folder).startsWith(QDir::rootPath() + QStringLiteral(".config/"));
+}
+
+// Empty when the system names no configuration folder of the user's; the file then has no
+// second place.
 QString perUserFile()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -76,8 +85,10 @@ QString perUserFile()
     // ignore such a value: it would put the file wherever the program was started from.
     if (!folder.isEmpty() && QDir::isRelativePath(folder))
         folder = QDir::homePath() + QStringLiteral("/.config");
-    return folder.isEmpty() ? QString()
-                            : QDir::cleanPath(folder + QLatin1String(perUserFolder) + QLatin1String(fileName));
+    if (folder.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(folder + QLatin1String(perUserFolder) + QLatin1String(fileName));
+    return inStandInHome(path) ? QString() : path;
 }
 
 bool samePlace(const QString &a, const QString &b)

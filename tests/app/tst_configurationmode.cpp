@@ -5,6 +5,7 @@
 #include "ColourSwatch.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
+#include "XServer.h"
 
 #include <QImage>
 #include <QProcess>
@@ -36,6 +37,30 @@ bool drawnThroughFilter(const QImage &image, const QColor &filter)
     return anyKept;
 }
 
+// Once a second while it draws, a view reports its frame rate in the frames log.
+int frameReportsIn(const QByteArray &messages)
+{
+    return messages.count("frames/s");
+}
+
+// True once the program has gone a few report intervals without a report, within the bound.
+bool fallsQuiet(QProcess &program, QByteArray &messages)
+{
+    constexpr int quietMs = 3000;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < bounds::programMs) {
+        const int reports = frameReportsIn(messages += program.readAllStandardError());
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < quietMs && frameReportsIn(messages += program.readAllStandardError()) == reports)
+            QTest::qWait(100);
+        if (frameReportsIn(messages) == reports)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestConfigurationMode : public QObject
@@ -45,6 +70,7 @@ class TestConfigurationMode : public QObject
 private slots:
     void colorIsStoredAndUsedBySaver_data();
     void colorIsStoredAndUsedBySaver();
+    void coveredDialogRestsItsPreview();
 };
 
 void TestConfigurationMode::colorIsStoredAndUsedBySaver_data()
@@ -99,6 +125,48 @@ void TestConfigurationMode::colorIsStoredAndUsedBySaver()
     QVERIFY2(waitForExit(saver, startBoundMs), "a click did not end the saver");
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
     QCOMPARE(saver.exitCode(), 0);
+}
+
+// Nobody sees the live preview of a dialog that other windows cover wholly: it draws no
+// frames then, as the saver's windows draw none, and draws on once the dialog is uncovered.
+void TestConfigurationMode::coveredDialogRestsItsPreview()
+{
+    const DesktopProbe desktop(qEnvironmentVariable("DISPLAY"));
+    XServer x;
+    QVERIFY(x.isValid());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = copyProgramInto(folder.path());
+    QVERIFY(!program.isEmpty());
+
+    QProcess settings;
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("home/config")));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvelin.frames.debug=true"));
+    settings.setProcessEnvironment(environment);
+    settings.start(program, {QStringLiteral("/c")});
+    QVERIFY2(settings.waitForStarted(bounds::toolMs), qPrintable(settings.errorString()));
+    const ProcessStopper stopSettings(settings);
+    QByteArray messages;
+    TRY_VERIFY_WITHIN(frameReportsIn(messages += settings.readAllStandardError()) >= 2, startBoundMs,
+                      "the preview's reports of frames drawn");
+    const QList<qulonglong> windows = desktop.visibleWindows(settings.processId());
+    QCOMPARE(windows.size(), 1);
+
+    const xcb_window_t cover = x.newId();
+    x.createWindow(cover, desktop.geometry(windows.constFirst()).adjusted(-10, -10, 10, 10), 0x808080);
+    QVERIFY2(fallsQuiet(settings, messages), "the preview kept drawing under the cover");
+
+    x.destroy(cover);
+    const int reports = frameReportsIn(messages);
+    TRY_VERIFY_WITHIN(frameReportsIn(messages += settings.readAllStandardError()) > reports, startBoundMs,
+                      "the preview drawing again once uncovered");
+
+    desktop.focus(windows.constFirst());
+    desktop.key(QStringLiteral("Escape"));
+    QVERIFY2(waitForExit(settings, startBoundMs), "Escape did not end configuration mode");
+    QCOMPARE(settings.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConfigurationMode)

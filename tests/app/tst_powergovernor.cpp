@@ -91,6 +91,7 @@ private slots:
     void drawsWhilePartlySeen();
     void drawsAtHalfRateOnBattery();
     void stillRestsWhileCovered();
+    void forgetsAViewThatGoes();
 
 private:
     void showView(CountingSnake &view);
@@ -262,6 +263,29 @@ void TestPowerGovernor::stillRestsWhileCovered()
     m_x->destroy(cover);
     QVERIFY2(waitUntil([&] { return paintsDuring(view, stillQuietMs) >= 2; }, settleBoundMs),
              "the still did not move again once uncovered");
+}
+
+// A saver's or a preview's view goes before the governor does; the governor lets go of it
+// as it goes (a build with -fsanitize=undefined checks how) and governs the rest as before.
+void TestPowerGovernor::forgetsAViewThatGoes()
+{
+    auto *power = new StandInPowerState;
+    PowerGovernor governor(power);
+    CountingSnake staying;
+    governor.addView(&staying);
+    showView(staying);
+    {
+        CountingSnake going;
+        governor.addView(&going);
+        showView(going);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    power->setDisplayOn(false);
+    QVERIFY2(fallsQuiet(staying), "the view left kept drawing with the display off");
+    power->setDisplayOn(true);
+    const int ticks = staying.ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(staying.ticks > ticks + 2, settleBoundMs);
 }
 
 QTEST_MAIN(TestPowerGovernor)

@@ -3,6 +3,7 @@
 // with options of its own, has tst_xscreensaver.
 
 #include "BoundedWait.h"
+#include "ErrorPipe.h"
 #include "ProgramFiles.h"
 #include "QtPreview.h"
 #include "SceneFault.h"
@@ -54,6 +55,7 @@ private slots:
     void initTestCase();
     void drawsInsideHost_data();
     void drawsInsideHost();
+    void followsHostWhileTheGuiThreadIsHeld();
     void inputDoesNotEndPreview();
     void endsWithoutHost_data();
     void endsWithoutHost();
@@ -151,11 +153,20 @@ void TestPreview::drawsInsideHost_data()
     QTest::addColumn<QString>("handleText"); // %1 stands for the host's id
     QTest::addColumn<QByteArray>("scaleFactor");
     QTest::addColumn<bool>("hostComesLater");
+    QTest::addColumn<QSize>("hostSize");
 
-    QTest::newRow("decimal id") << QStringLiteral("%1") << QByteArray() << false;
-    QTest::newRow("white space around the id") << QStringLiteral(" %1 ") << QByteArray() << false;
-    QTest::newRow("host window made after the start") << QStringLiteral("%1") << QByteArray() << true;
-    QTest::newRow("toolkit scale factor 2") << QStringLiteral("%1") << QByteArray("2") << false;
+    const QSize size = hostGeometry.size();
+    QTest::newRow("decimal id") << QStringLiteral("%1") << QByteArray() << false << size;
+    QTest::newRow("white space around the id") << QStringLiteral(" %1 ") << QByteArray() << false << size;
+    QTest::newRow("host window made after the start") << QStringLiteral("%1") << QByteArray() << true << size;
+    QTest::newRow("toolkit scale factor 2") << QStringLiteral("%1") << QByteArray("2") << false << size;
+    // Sizes with no whole number of logical pixels: the view still covers the host exactly.
+    QTest::newRow("scale factor 2, odd host")
+        << QStringLiteral("%1") << QByteArray("2") << false << QSize(201, 151);
+    QTest::newRow("scale factor 1.5, odd host")
+        << QStringLiteral("%1") << QByteArray("1.5") << false << QSize(201, 151);
+    QTest::newRow("scale factor 1.25, odd host")
+        << QStringLiteral("%1") << QByteArray("1.25") << false << QSize(202, 152);
 }
 
 void TestPreview::drawsInsideHost()
@@ -163,11 +174,13 @@ void TestPreview::drawsInsideHost()
     QFETCH(QString, handleText);
     QFETCH(QByteArray, scaleFactor);
     QFETCH(bool, hostComesLater);
+    QFETCH(QSize, hostSize);
 
     XServer &x = *m_x;
     const xcb_window_t host = x.newId();
+    const QRect hostPlace(hostGeometry.topLeft(), hostSize);
     if (!hostComesLater)
-        x.createWindow(host, hostGeometry, hostBackground);
+        x.createWindow(host, hostPlace, hostBackground);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!scaleFactor.isEmpty())
@@ -181,11 +194,11 @@ void TestPreview::drawsInsideHost()
         // The program has made its window and found no host to move into. Whether it is
         // still on its way to showing or already waiting, it moves in once the host comes.
         TRY_VERIFY_WITHIN(!x.topLevelWindowsOf(process.processId()).isEmpty(), startBoundMs, "the program's window");
-        x.createWindow(host, hostGeometry, hostBackground);
+        x.createWindow(host, hostPlace, hostBackground);
     }
 
     xcb_window_t view = XCB_NONE;
-    waitForView(x, host, hostGeometry.size(), &view);
+    waitForView(x, host, hostSize, &view);
     if (QTest::currentTestFailed())
         return;
     savePicture(x.grab(host), QString::fromLatin1(QTest::currentDataTag()));
@@ -199,20 +212,67 @@ void TestPreview::drawsInsideHost()
     // The picture travels with its host.
     x.move(host, QPoint(400, 300));
     QCOMPARE(x.parent(view), host);
-    QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostGeometry.size()));
+    QCOMPARE(x.geometry(view).rect, QRect(QPoint(0, 0), hostSize));
     QString fault;
     TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
                       QStringLiteral("the scene in its moved host; ") + fault);
 
     // The picture follows its host's size, as a settings window's preview pane changes:
     // none of the host's own background shows beside it.
-    for (const QSize &size : {QSize(320, 240), QSize(120, 90)}) {
+    for (const QSize &size : {QSize(320, 240), QSize(121, 91)}) {
         x.resize(host, size);
         QTRY_COMPARE_WITH_TIMEOUT(x.geometry(view).rect, QRect(QPoint(0, 0), size), hostGoneBoundMs);
         QTRY_VERIFY2_WITH_TIMEOUT((fault = sceneFault(x.grab(host))).isEmpty(), qPrintable(fault), startBoundMs);
     }
 
     endWithHost(x, host, process);
+}
+
+// The host's size is followed beside the GUI thread, which beside busy programs may be in
+// the middle of a long frame: the view takes the host's new size at once even while that
+// thread cannot answer at all, held here in a write to a standard error nobody reads.
+void TestPreview::followsHostWhileTheGuiThreadIsHeld()
+{
+    XServer &x = *m_x;
+    const xcb_window_t host = x.newId();
+    x.createWindow(host, hostGeometry, hostBackground);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    ErrorPipe errors(home.path());
+    QVERIFY(errors.isValid());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    // The toolkit's own messages, many to a frame, fill the pipe soon.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
+    process.setProcessEnvironment(environment);
+    QVERIFY(errors.attach(process));
+    process.start(m_program, {QStringLiteral("/p"), QString::number(host)});
+    QVERIFY2(process.waitForStarted(bounds::toolMs), qPrintable(process.errorString()));
+    const ProcessStopper stopPreview(process);
+    xcb_window_t view = XCB_NONE;
+    waitForView(x, host, hostGeometry.size(), &view);
+    if (QTest::currentTestFailed())
+        return;
+
+    errors.setReading(false);
+    const qint64 pid = process.processId();
+    TRY_VERIFY_WITHIN(ErrorPipe::mainThreadIsHeld(pid), bounds::programMs,
+                      "the GUI thread held in a write to its full standard error");
+    const QSize resized(320, 240);
+    x.resize(host, resized);
+    TRY_COMPARE_WITHIN(x.geometry(view).rect, QRect(QPoint(0, 0), resized), hostGoneBoundMs,
+                       "the view at its host's new size");
+    QVERIFY2(ErrorPipe::mainThreadIsHeld(pid), "the GUI thread was let go before the view followed its host");
+
+    errors.setReading(true);
+    QString fault;
+    TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
+                      QStringLiteral("the scene in its resized host; ") + fault);
+    endWithHost(x, host, process);
+    errors.detach();
 }
 
 void TestPreview::inputDoesNotEndPreview()

@@ -32,9 +32,9 @@ void moveMouse(QWidget &window, int times, unsigned long apartMs = 0, unsigned l
 }
 
 // One key press as the platform delivers it; QTest would press the modifier keys first.
-void pressKey(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+void pressKey(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false)
 {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
     QApplication::sendEvent(&window, &press);
 }
 
@@ -79,6 +79,7 @@ private slots:
     void sCopiesTheFrame_data();
     void sCopiesTheFrame();
     void sCopiesTheStill();
+    void heldSCopiesWithoutABacklog();
 
 private:
     static void showSmall(QWidget &window);
@@ -197,10 +198,35 @@ void TestQtMain::sCopiesTheFrame()
     showSmall(window);
     pressKey(window, Qt::Key_S, modifiers);
 
-    const QImage copied = QGuiApplication::clipboard()->image();
+    // From the next frame on the screen.
+    QImage copied;
+    QTRY_VERIFY(!(copied = QGuiApplication::clipboard()->image()).isNull());
     QCOMPARE(copied.size(), window.size());
     QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
              window.grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+}
+
+// Held down, S repeats faster than a large window's frame is copied. Presses that come while
+// a copy waits for its frame are that copy; one after it copies again.
+void TestQtMain::heldSCopiesWithoutABacklog()
+{
+    QtMain window;
+    showSmall(window);
+    QSignalSpy copies(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    QSignalSpy frames(&window, &QOpenGLWidget::frameSwapped);
+
+    pressKey(window, Qt::Key_S, Qt::NoModifier);
+    for (int repeat = 0; repeat < 20; ++repeat)
+        pressKey(window, Qt::Key_S, Qt::NoModifier, true);
+    QTRY_COMPARE(copies.count(), 1);
+    // Frames come and go, and no copy is left waiting behind the first.
+    const int shown = frames.count();
+    QTRY_VERIFY(frames.count() >= shown + 3);
+    QCOMPARE(copies.count(), 1);
+
+    pressKey(window, Qt::Key_S, Qt::NoModifier, true);
+    QTRY_COMPARE(copies.count(), 2);
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), window.size());
 }
 
 QTEST_MAIN(TestQtMain)

@@ -7,9 +7,16 @@ namespace {
 constexpr int pollMs = 50;
 }
 
+int scaledMs(int boundMs)
+{
+    bool isNumber = false;
+    const int scale = qEnvironmentVariableIntValue("TARVELIN_TIME_SCALE", &isNumber);
+    return isNumber && scale > 1 ? boundMs * scale : boundMs;
+}
+
 bool waitUntil(const std::function<bool()> &condition, int boundMs)
 {
-    const QDeadlineTimer deadline(boundMs);
+    const QDeadlineTimer deadline(scaledMs(boundMs));
     for (;;) {
         if (condition())
             return true;
@@ -21,7 +28,7 @@ bool waitUntil(const std::function<bool()> &condition, int boundMs)
 
 QByteArray awaitedFailure(const QString &awaited, int boundMs)
 {
-    return QStringLiteral("gave up after %1 s waiting for: %2").arg(boundMs / 1000.0).arg(awaited).toUtf8();
+    return QStringLiteral("gave up after %1 s waiting for: %2").arg(scaledMs(boundMs) / 1000.0).arg(awaited).toUtf8();
 }
 
 QByteArray awaitedFailure(const QByteArray &awaited, int boundMs)
@@ -36,7 +43,7 @@ QByteArray awaitedFailure(const char *awaited, int boundMs)
 
 bool finishWithin(QProcess &process, int boundMs)
 {
-    if (process.state() == QProcess::NotRunning || process.waitForFinished(boundMs))
+    if (process.state() == QProcess::NotRunning || process.waitForFinished(scaledMs(boundMs)))
         return true;
     process.kill();
     process.waitForFinished(bounds::toolMs);
@@ -59,7 +66,7 @@ QByteArray runWithin(const QString &program, const QStringList &arguments,
     process.start(program, arguments);
     if (!finishWithin(process, boundMs)) {
         qWarning("%s %s did not end within %g s; killed", qPrintable(QFileInfo(program).fileName()),
-                 qPrintable(arguments.join(QLatin1Char(' '))), boundMs / 1000.0);
+                 qPrintable(arguments.join(QLatin1Char(' '))), scaledMs(boundMs) / 1000.0);
     }
     return process.readAllStandardOutput();
 }

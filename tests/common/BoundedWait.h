@@ -15,6 +15,9 @@
 #include <functional>
 
 namespace bounds {
+// The bounds below are those of an ordinary build. A build that runs slower throughout (a
+// sanitizer's) names a whole factor in TARVELIN_TIME_SCALE, and the waits here stretch every
+// bound they are given by it.
 // One run of a small tool (xclip, xdotool, xwininfo, import, xrandr).
 constexpr int toolMs = 10000;
 // A program's windows coming up, a frame drawn, or an answer to input. These take a second
@@ -23,8 +26,11 @@ constexpr int toolMs = 10000;
 constexpr int programMs = 30000;
 } // namespace bounds
 
-// Polls the condition, handling events in between, until it holds or boundMs of wall-clock
-// time have passed; true when it held.
+// A bound stretched by the build's time scale (TARVELIN_TIME_SCALE, 1 when unset).
+int scaledMs(int boundMs);
+
+// Polls the condition, handling events in between, until it holds or boundMs (scaled) of
+// wall-clock time have passed; true when it held.
 bool waitUntil(const std::function<bool()> &condition, int boundMs);
 
 // "gave up after N s waiting for: what".

@@ -189,5 +189,5 @@ bool DesktopProbe::pointerIsBlank() const
 
 bool waitForExit(QProcess &process, int milliseconds)
 {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(milliseconds);
+    return process.state() == QProcess::NotRunning || process.waitForFinished(scaledMs(milliseconds));
 }

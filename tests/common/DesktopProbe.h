@@ -68,5 +68,6 @@ private:
     QString m_display;
 };
 
-// Waits for a started program to end by itself, within a bound; false when it did not.
+// Waits for a started program to end by itself, within a bound (scaled, see BoundedWait.h);
+// false when it did not.
 bool waitForExit(QProcess &process, int milliseconds);

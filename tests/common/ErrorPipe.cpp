@@ -34,6 +34,8 @@ ErrorPipe::~ErrorPipe()
 bool ErrorPipe::attach(QProcess &process)
 {
     detach();
+    m_text.clear();
+    m_resumedAt = 0;
     // Open before the program, so its opening for writing finds a reader and goes on.
     m_reader = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_reader < 0 || ::fcntl(m_reader, F_SETPIPE_SZ, pipeBytes) < 0)
@@ -47,16 +49,30 @@ bool ErrorPipe::attach(QProcess &process)
 
 void ErrorPipe::setReading(bool reading)
 {
-    if (m_notifier)
-        m_notifier->setEnabled(reading);
+    if (!m_notifier || reading == m_notifier->isEnabled())
+        return;
+    if (reading) {
+        // One read takes all a page holds, before the program can add to it.
+        readOnce();
+        m_resumedAt = m_text.size();
+    }
+    m_notifier->setEnabled(reading);
+}
+
+void ErrorPipe::readOnce()
+{
+    char bytes[pipeBytes];
+    const ssize_t count = ::read(m_reader, bytes, sizeof bytes);
+    if (count > 0)
+        m_text.append(bytes, int(count));
 }
 
 void ErrorPipe::drain()
 {
     char bytes[pipeBytes];
     ssize_t count = 0;
-    while ((count = ::read(m_reader, bytes, sizeof bytes)) > 0) {
-    }
+    while ((count = ::read(m_reader, bytes, sizeof bytes)) > 0)
+        m_text.append(bytes, int(count));
     // The program has ended: the pipe would report its end for ever.
     if (count == 0)
         m_notifier->setEnabled(false);

@@ -24,8 +24,13 @@ public:
     // Before the process starts: its standard error goes into the pipe, which holds a page,
     // and is read from the start.
     bool attach(QProcess &process);
-    // Not reading, the program's next messages fill the pipe and then hold it.
+    // Not reading, the program's next messages fill the pipe and then hold it. Reading again,
+    // what the pipe holds by then is taken in first, apart from what comes after.
     void setReading(bool reading);
+    // Everything read so far, and what the program wrote once reading went on again: after
+    // the messages the pipe held, starting with the one the program was held in.
+    QByteArray text() const { return m_text; }
+    QByteArray textSinceResumed() const { return m_text.mid(m_resumedAt); }
     // After the process has ended.
     void detach();
 
@@ -34,8 +39,11 @@ public:
 
 private:
     void drain();
+    void readOnce();
 
     QString m_path;
+    QByteArray m_text;
+    int m_resumedAt = 0;
     int m_reader = -1;
     QScopedPointer<QSocketNotifier> m_notifier;
 };

@@ -54,6 +54,8 @@ private slots:
     void paintsSwatchInsideFrame();
     void acceptedColourIsStoredAndAnnounced_data();
     void acceptedColourIsStoredAndAnnounced();
+    void releaseAwayFromTheButtonPicksNothing_data();
+    void releaseAwayFromTheButtonPicksNothing();
     void swatchOnScreenFollowsAcceptedColour();
     void unchangedColourIsAnnouncedToo();
     void rejectedDialogChangesNothing_data();
@@ -123,8 +125,9 @@ void TestQtPushButtonColor::acceptedColourIsStoredAndAnnounced()
         dialog->setCurrentColor(pickedColor);
         dialog->accept();
     });
-    // The dialog opens on the press; the release must not be needed.
+    // The dialog opens on the release, as a button's click does, for every mouse button.
     QTest::mousePress(&button, mouseButton);
+    QVERIFY2(opened.isNull() && offered == QColor(), "the colour dialog opened on the press");
     QTest::mouseRelease(&button, mouseButton);
 
     QCOMPARE(offered, startColor);
@@ -143,8 +146,38 @@ void TestQtPushButtonColor::acceptedColourIsStoredAndAnnounced()
     QCOMPARE(offered, pickedColor);
 }
 
+void TestQtPushButtonColor::releaseAwayFromTheButtonPicksNothing_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::newRow("left button") << Qt::LeftButton;
+    QTest::newRow("right button") << Qt::RightButton;
+}
+
+// As with any button, a press taken back by letting go elsewhere does nothing.
+void TestQtPushButtonColor::releaseAwayFromTheButtonPicksNothing()
+{
+    QFETCH(Qt::MouseButton, mouseButton);
+    QtPushButtonColor button(startColor, nullptr);
+    button.resize(75, 23);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QSignalSpy changed(&button, &QtPushButtonColor::colorChanged);
+
+    bool opened = false;
+    onNextModal<QColorDialog>([&](QColorDialog *dialog) {
+        opened = true;
+        dialog->reject();
+    });
+    QTest::mousePress(&button, mouseButton);
+    QTest::mouseRelease(&button, mouseButton, Qt::NoModifier, QPoint(100, 40));
+
+    QVERIFY2(!opened, "the colour dialog opened");
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!button.isDown());
+}
+
 // What the window system shows, not a fresh rendering of the widget: the swatch must be
-// repainted without waiting for the pointer, a release or a change of focus.
+// repainted without waiting for the pointer or a change of focus.
 void TestQtPushButtonColor::swatchOnScreenFollowsAcceptedColour()
 {
     QtPushButtonColor button(startColor, nullptr);
@@ -163,9 +196,8 @@ void TestQtPushButtonColor::swatchOnScreenFollowsAcceptedColour()
         dialog->setCurrentColor(pickedColor);
         dialog->accept();
     });
-    QTest::mousePress(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
     QTRY_COMPARE(shownCentre(), pickedColor.rgb());
-    QTest::mouseRelease(&button, Qt::LeftButton);
 }
 
 void TestQtPushButtonColor::unchangedColourIsAnnouncedToo()

@@ -1,6 +1,7 @@
 // The settings dialog: its window and what it shows in which order, the colour's way from
 // the swatch button to the live preview and, on destruction only, to the settings file.
 // Run a second time without OpenGL for the toolkit, where the preview is the still picture.
+#include "BoundedWait.h"
 #include "ChannelPeaks.h"
 #include "IconImage.h"
 #include "ModalDriver.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -120,6 +122,7 @@ private slots:
     void acceptedColorReachesPreviewAtOnce();
     void colorIsStoredOnDestruction_data();
     void colorIsStoredOnDestruction();
+    void firstEscapeAfterAMousePickCloses();
     void aboutOpensFreshDialogEachTime();
 };
 
@@ -338,6 +341,59 @@ void TestQtSettings::colorIsStoredOnDestruction()
 
     dialog.reset();
     QCOMPARE(storedColor(), stored);
+}
+
+// Through the X server, as a user's mouse and keyboard: colours picked with the mouse leave no
+// button pressed behind, so the first Escape closes the dialog. The hand lets go of the mouse
+// button a moment after pressing it, when a colour dialog that opened on the press is up; and
+// the clicks come while another window keeps the focus, as it does for a moment when a window
+// manager, or a busy machine, gives the focus to the dialog later than the click.
+void TestQtSettings::firstEscapeAfterAMousePickCloses()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto xdotool = [&](const QStringList &arguments) {
+        runWithin(QStringLiteral("xdotool"), arguments, environment);
+    };
+    const auto letGo = [&] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            return;
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTRY_VERIFY(QGuiApplication::mouseButtons() == Qt::NoButton);
+    };
+    QtSettings dialog;
+    showDialog(dialog);
+    QWidget elsewhere;
+    elsewhere.setGeometry(dialog.frameGeometry().right() + 20, dialog.y(), 80, 60);
+    elsewhere.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    elsewhere.activateWindow();
+    QTRY_VERIFY(elsewhere.isActiveWindow());
+    // A click on a window asks for the focus; this one is given it only when asked below.
+    dialog.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+    auto *button = dialog.findChild<QtPushButtonColor *>();
+    SceneView *preview = previewOf(dialog);
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+
+    for (const QColor &pick : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        onNextModal<QColorDialog>([&](QColorDialog *colorDialog) {
+            letGo();
+            colorDialog->setCurrentColor(pick);
+            colorDialog->accept();
+        });
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                 QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTRY_VERIFY(button->isDown() || preview->color() == pick);
+        letGo();
+        QTRY_COMPARE(preview->color(), pick);
+        QVERIFY2(!button->isDown(), qPrintable(QStringLiteral("the swatch stayed pressed after %1 was picked")
+                                                   .arg(pick.name())));
+    }
+
+    dialog.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    dialog.activateWindow();
+    QTRY_VERIFY(dialog.isActiveWindow());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QTRY_VERIFY2(dialog.isHidden(), "the first Escape did not close the dialog");
 }
 
 void TestQtSettings::aboutOpensFreshDialogEachTime()

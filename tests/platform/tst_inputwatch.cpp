@@ -17,8 +17,21 @@ Q_DECLARE_METATYPE(Input)
 
 namespace {
 
-// Each press of S copies the frame and reports so on standard error.
+// Presses of S copy frames, and each copy is reported on standard error.
 constexpr int pressesPerRound = 10;
+// Long past the key's auto-repeat delay.
+constexpr int holdMs = 3000;
+
+int copiesIn(const QByteArray &messages)
+{
+    return messages.count("tarvelin.frames: copied a frame");
+}
+
+// Once a second while it draws, the saver reports its frame rate.
+int frameReportsIn(const QByteArray &messages)
+{
+    return messages.count("frames/s");
+}
 
 // Points one after another from `from`, a few pixels apart, sent back to back.
 QList<QPoint> pathFrom(const QPoint &from, int moves)
@@ -56,9 +69,13 @@ private slots:
     void cleanup();
     void answersWhileTheGuiThreadIsHeld_data();
     void answersWhileTheGuiThreadIsHeld();
+    void sHeldWhileTheGuiThreadIsHeldIsOneCopy();
 
 private:
     bool guiThreadIsHeld() const { return ErrorPipe::mainThreadIsHeld(m_saver.processId()); }
+    // Reading the saver's messages again, until it has reported twice that it draws: by then
+    // it has handled the input it was held from, and the copy that input may have asked for.
+    void letTheGuiThreadGoOn();
     QPoint centreOfScreen(int index) const { return m_screens.at(index).center(); }
 
     QScopedPointer<DesktopProbe> m_desktop;
@@ -117,6 +134,13 @@ void TestInputWatch::cleanup()
     m_errors->detach();
 }
 
+void TestInputWatch::letTheGuiThreadGoOn()
+{
+    m_errors->setReading(true);
+    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning || frameReportsIn(m_errors->textSinceResumed()) >= 2,
+                      bounds::programMs, "two reports of frames drawn once the GUI thread went on");
+}
+
 void TestInputWatch::answersWhileTheGuiThreadIsHeld_data()
 {
     QTest::addColumn<Input>("input");
@@ -162,17 +186,45 @@ void TestInputWatch::answersWhileTheGuiThreadIsHeld()
 
     // The GUI thread goes on and handles the input as well; a copy of the frame asked for
     // after it shows that it has, and that the watch has long had its turn.
-    m_errors->setReading(true);
+    letTheGuiThreadGoOn();
+    QVERIFY2(m_saver.state() == QProcess::Running, "the saver ended");
+    const int copies = copiesIn(m_errors->text());
     m_desktop->clearClipboard();
     m_desktop->key(QStringLiteral("s"));
-    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning
-                          || m_desktop->clipboardTargets().contains(QStringLiteral("image/png")),
-                      bounds::programMs, "a PNG image on the clipboard after S");
+    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning || copiesIn(m_errors->text()) > copies,
+                      bounds::programMs, "the saver's report of a copy after S");
     QVERIFY2(m_saver.state() == QProcess::Running, "the saver ended");
+    QVERIFY(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")));
     QCOMPARE(m_desktop->visibleWindows(pid).size(), 2);
     m_desktop->click();
     TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, bounds::programMs,
                       "the saver's end on a click afterwards");
+    QCOMPARE(m_saver.exitCode(), 0);
+}
+
+// S held down repeats while the GUI thread cannot answer, and every repeat waits for it.
+// Presses that come while a copy is still to be made are that copy: once the thread goes on
+// it makes one, draws on, and ends at once on a click.
+void TestInputWatch::sHeldWhileTheGuiThreadIsHeldIsOneCopy()
+{
+    m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("s")});
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < holdMs)
+        QTest::qWait(50);
+    m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("s")});
+    QVERIFY2(guiThreadIsHeld(), "the GUI thread was let go while S was held");
+
+    letTheGuiThreadGoOn();
+    QVERIFY2(m_saver.state() == QProcess::Running, "the saver ended");
+    // The copy whose report the thread was held in, and the one all the repeats asked for.
+    const QByteArray since = m_errors->textSinceResumed();
+    QVERIFY2(copiesIn(since) <= 2, qPrintable(QStringLiteral("%1 copies once the GUI thread went on:\n%2")
+                                                  .arg(copiesIn(since))
+                                                  .arg(QString::fromUtf8(since))));
+
+    m_desktop->click();
+    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, bounds::programMs, "the saver's end on a click");
     QCOMPARE(m_saver.exitCode(), 0);
 }
 

@@ -1,10 +1,14 @@
 // The frame scaler's decision, driven by frame costs the test dictates: a model of
 // hardware whose frames cost a fixed part plus a part that grows with the drawn area.
+#include "BoundedWait.h"
+#include "BusyWork.h"
 #include "QvFrameScaler.h"
 
+#include <QFile>
 #include <QtTest>
 
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +68,8 @@ private slots:
     void restsOnlyToGiveOthersTheProcessor();
     void restEndsWhenTheMachineFreesUp();
     void readsThisMachinesProcessorTimes();
+    void workThatGivesWayIsNotOthers_data();
+    void workThatGivesWayIsNotOthers();
 };
 
 void TestFrameScaler::settlesWhereFramesFitTheBudget_data()
@@ -279,6 +285,68 @@ void TestFrameScaler::readsThisMachinesProcessorTimes()
     // Counted in ticks of up to 10 ms, per core.
     const double machineMs = after.machineBusyMs - before.machineBusyMs;
     QVERIFY2(machineMs >= ownMs - 10.0 * after.cores, qPrintable(QStringLiteral("%1 < %2").arg(machineMs).arg(ownMs)));
+}
+
+namespace {
+
+// What every kind of work on the machine has used so far, as the system counts it: user time
+// at any priority, system, irq and softirq.
+double allWorkMs()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    if (fields.size() < 8 || fields.at(0) != "cpu")
+        return -1.0;
+    double ticks = 0.0;
+    for (const int column : {1, 2, 3, 6, 7})
+        ticks += fields.at(column).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
+
+void TestFrameScaler::workThatGivesWayIsNotOthers_data()
+{
+    QTest::addColumn<int>("nice");
+    QTest::addColumn<bool>("counted");
+    // The priority of volunteer-computing clients and of many backups.
+    QTest::newRow("busy programs at nice 19") << 19 << false;
+    QTest::newRow("busy programs at nice 0, as a build") << 0 << true;
+}
+
+// Real busy programs beside the real counts: the time of programs at idle priority, which
+// give way to the saver, is not other programs' time that the saver would rest for; the time
+// of programs at normal priority is. The checks allow the system's ticks (up to 10 ms for
+// each of the columns summed, at either end) and nothing else.
+void TestFrameScaler::workThatGivesWayIsNotOthers()
+{
+    QFETCH(int, nice);
+    QFETCH(bool, counted);
+    constexpr double busyEnoughMs = 500.0;
+    constexpr double tickSlackMs = 100.0;
+
+    const BusyWork work(nice);
+    QVERIFY(work.isRunning());
+    // Nested: the machine's count around ours, ours around the busy programs'.
+    const double allBefore = allWorkMs();
+    const ProcessorTimes before = ProcessorTimes::now();
+    const double workBefore = work.usedMs();
+    QVERIFY(allBefore >= 0.0 && before.valid);
+    TRY_VERIFY_WITHIN(work.usedMs() - workBefore >= busyEnoughMs, bounds::programMs,
+                      "the busy programs to use some processor time");
+    const double workMs = work.usedMs() - workBefore;
+    const ProcessorTimes after = ProcessorTimes::now();
+    const double allMs = allWorkMs() - allBefore;
+
+    const double othersMs = (after.machineBusyMs - before.machineBusyMs) - (after.ownMs - before.ownMs);
+    const QByteArray figures = QStringLiteral("others %1 ms, the busy programs %2 ms, all work %3 ms")
+                                   .arg(othersMs).arg(workMs).arg(allMs).toUtf8();
+    if (counted)
+        QVERIFY2(othersMs >= workMs - tickSlackMs, figures.constData());
+    else
+        QVERIFY2(othersMs <= allMs - workMs + tickSlackMs, figures.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFrameScaler)

@@ -476,6 +476,7 @@ void TestSettingsFile::arrange(Trouble trouble)
     case Trouble::HomeUnset:
         m_environment.insert(QStringLiteral("HOME"), QString());
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString());
+        // Where the toolkit would put it without a home: no place of the user's, never used.
         m_userIni = QStringLiteral("/.config/Tarvelin/Tarvelin.ini");
         QVERIFY2(!QFileInfo::exists(QStringLiteral("/.config/Tarvelin")), "this machine has a /.config/Tarvelin");
         break;
@@ -517,8 +518,8 @@ void TestSettingsFile::chooseColour(QProcess &settings, const QString &dialog, c
     QElapsedTimer waiting;
     waiting.start();
     do {
-        // The colour dialog opens on the press; its HTML field takes the new colour. While it
-        // is open the press does nothing.
+        // The colour dialog opens on the click; its HTML field takes the new colour. While it
+        // is open the click does nothing.
         m_desktop->moveTo(swatch.center());
         m_desktop->click();
         QList<qulonglong> windows;
@@ -745,7 +746,14 @@ void TestSettingsFile::userIsToldWhenColourIsLost()
     QCOMPARE(settings.exitStatus(), QProcess::NormalExit);
     QCOMPARE(settings.exitCode(), 2);
     const QString errors = QString::fromLocal8Bit(settings.readAllStandardError());
-    QVERIFY2(errors.contains(ini) && errors.contains(userIniPath()), qPrintable(errors));
+    if (trouble == Trouble::HomeUnset) {
+        // No file at the root's .config stands for the user's own.
+        QVERIFY2(errors.contains(ini) && !errors.contains(userIniPath())
+                     && errors.contains(QStringLiteral("no settings folder of your own")),
+                 qPrintable(errors));
+    } else {
+        QVERIFY2(errors.contains(ini) && errors.contains(userIniPath()), qPrintable(errors));
+    }
 
     QCOMPARE(describe(ini), before);
     QCOMPARE(describe(userIniPath()), userBefore);
