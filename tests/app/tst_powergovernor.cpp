@@ -60,6 +60,17 @@ bool fallsQuiet(const CountingSnake &view)
     return false;
 }
 
+// A view under a governor that has a stand-in for the display's power, its frames counted.
+struct GovernedView
+{
+    StandInPowerState *power = new StandInPowerState;
+    PowerGovernor governor{power};
+    CountingSnake view;
+    QSignalSpy frames{&view, &QOpenGLWidget::frameSwapped};
+
+    GovernedView() { governor.addView(&view); }
+};
+
 // What a case may touch to take the view out of sight and bring it back.
 struct Stage
 {
@@ -136,16 +147,14 @@ void TestPowerGovernor::restsWhileUnseen()
 {
     QFETCH(Unseen, unseen);
 
-    auto *power = new StandInPowerState;
-    PowerGovernor governor(power);
-    CountingSnake view;
-    QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
-    governor.addView(&view);
+    GovernedView governed;
+    CountingSnake &view = governed.view;
+    const QSignalSpy &frames = governed.frames;
     showView(view);
     if (QTest::currentTestFailed())
         return;
 
-    Stage stage{*m_x, view, *power};
+    Stage stage{*m_x, view, *governed.power};
     unseen.hide(stage);
     QVERIFY2(fallsQuiet(view), "the repaint timer kept ticking while nobody could see the view");
     const int framesWhileUnseen = frames.count();
@@ -172,11 +181,9 @@ void TestPowerGovernor::drawsWhilePartlySeen()
 {
     QFETCH(QRect, cover);
 
-    auto *power = new StandInPowerState;
-    PowerGovernor governor(power);
-    CountingSnake view;
-    QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
-    governor.addView(&view);
+    GovernedView governed;
+    CountingSnake &view = governed.view;
+    const QSignalSpy &frames = governed.frames;
     showView(view);
     if (QTest::currentTestFailed())
         return;
