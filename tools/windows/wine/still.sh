@@ -1,9 +1,10 @@
 # OpenGL 1.1 without shaders, as Windows offers it without a vendor's driver ("GDI Generic",
 # virtual machines without 3D, many Remote Desktop sessions): Wine's OpenGL goes through the
 # host's Mesa, which these settings hold to 1.1 and rid of the extensions through which Qt
-# would still find shader programs and framebuffer objects. Saver, preview and dialog show
-# the still picture and say why, nothing crashes, and the dialog stays usable. Sourced by
-# wine-check.sh after wine/lib.sh, wine/saver.sh and wine/config.sh.
+# would still find shader programs and framebuffer objects. Nothing crashes, saver and
+# dialog show the still picture and say why, the preview lives and ends in its host, and
+# the dialog stays usable. Sourced by wine-check.sh after wine/lib.sh, wine/saver.sh and
+# wine/config.sh.
 
 #
 # Wine's own Direct3D 9 draws with the host's OpenGL too, and under these settings it calls
