@@ -5,7 +5,6 @@
 # dialog show the still picture and say why, the preview lives and ends in its host, and
 # the dialog stays usable. Sourced by wine-check.sh after wine/lib.sh, wine/saver.sh and
 # wine/config.sh.
-
 #
 # Wine's own Direct3D 9 draws with the host's OpenGL too, and under these settings it calls
 # an OpenGL function that is not there the moment it starts. Qt asks Direct3D 9 which
@@ -31,6 +30,7 @@ env_run() {
 
 # no_crash: the run's Wine messages hold no fault and no Program Error box.
 no_crash() { ! grep -qiE 'page fault|unhandled exception|program error|backtrace' "$dir/wine.out"; }
+running_without_fault() { running "$pid" && no_crash; }
 
 # log_says_opengl11: Tarvelin.log is the one line that names what OpenGL 1.1 lacks.
 log_says_opengl11() {
@@ -61,7 +61,7 @@ check_still() {
         else
             fail "S puts an image of the still on the clipboard (xclip: $(tail -n1 "$work/xclip.log" 2>/dev/null))"
         fi
-        check "no crash: the saver keeps running, no fault in Wine's messages" bash -c "kill -0 $pid && ! grep -qiE 'page fault|unhandled exception|program error' '$dir/wine.out'"
+        check "no crash: the saver keeps running, no fault in Wine's messages" running_without_fault
         finish "the still saver on a click," 15 click 1
     else
         fail "/s opens a window covering the whole screen (windows: $(for w in $(scr_windows); do geometry "$w"; done | tr '\n' ' '))"
