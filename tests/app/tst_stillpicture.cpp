@@ -6,10 +6,10 @@
 #include "ColourSwatch.h"
 #include "DesktopProbe.h"
 #include "ProgramFiles.h"
+#include "SceneFault.h"
 #include "XServer.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,13 +45,7 @@ struct Situation
 
 int distinctColours(const QImage &image)
 {
-    QSet<QRgb> colours;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        for (int x = 0; x < rgb.width(); ++x)
-            colours.insert(rgb.pixel(x, y));
-    }
-    return colours.size();
+    return colourCount(image.convertToFormat(QImage::Format_RGB32));
 }
 
 // The picture through the default cyan filter: thousands of shades of green and blue and

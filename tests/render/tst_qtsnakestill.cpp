@@ -2,10 +2,10 @@
 // wanders over the picture, the colour filter, the notice in its corner, and its rest.
 #include "ChannelPeaks.h"
 #include "QtSnakeStill.h"
+#include "SceneFault.h"
 
 #include <QtTest>
 
-#include <QSet>
 
 namespace {
 
@@ -17,13 +17,7 @@ constexpr int quietMs = 1000;
 
 int distinctColours(const QImage &image)
 {
-    QSet<QRgb> colours;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        for (int x = 0; x < rgb.width(); ++x)
-            colours.insert(rgb.pixel(x, y));
-    }
-    return colours.size();
+    return colourCount(image.convertToFormat(QImage::Format_RGB32));
 }
 
 // Pixels with more red than the cyan filter lets through: the notice's grey letters.
