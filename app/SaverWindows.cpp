@@ -3,6 +3,7 @@
 #include "InputWatch.h"
 #include "QtMain.h"
 #include "QtMainStill.h"
+#include "SaverSurface.h"
 #include "SceneSupport.h"
 
 #include <QGuiApplication>
@@ -50,6 +51,7 @@ void SaverWindows::addScreen(QScreen *screen)
     QSharedPointer<QWidget> window(view->widget());
     // The whole screen, task bar included, wherever it lies and however large it becomes.
     window->setGeometry(screen->geometry());
+    SaverSurface::cover(window.data(), screen);
     connect(screen, &QScreen::geometryChanged, window.data(),
             [window = window.data()](const QRect &geometry) { window->setGeometry(geometry); });
     m_covers.append({screen, window});

@@ -6,6 +6,7 @@
 #include "QtPreviewStill.h"
 #include "QtSettings.h"
 #include "QuitOnTerminate.h"
+#include "SaverSurface.h"
 #include "SaverWindows.h"
 #include "ScreenSaverMode.h"
 #include "SceneLog.h"
@@ -21,6 +22,12 @@ namespace {
 
 constexpr int noWindowSystemExitCode = 1;
 constexpr int colourNotKeptExitCode = 2;
+constexpr int previewImpossibleExitCode = 1;
+
+void tellUser(const QString &program, const std::string &line)
+{
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), line.c_str());
+}
 
 // Finds out, before the first view is made, whether OpenGL can draw the scene here. Where it
 // cannot, every view shows the still picture, and the log says why.
@@ -102,12 +109,16 @@ int main(int argc, char *argv[])
     WindowSystem::adoptDisplayOption(argc, argv);
     std::vector<char *> toolkitArgv = toolkitArguments(argc, argv);
     int toolkitArgc = int(toolkitArgv.size()) - 1;
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QString();
     const std::string unreachable = WindowSystem::unreachable(toolkitArgc, toolkitArgv.data());
     if (!unreachable.empty()) {
-        const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QString();
-        std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), unreachable.c_str());
+        tellUser(program, unreachable);
         return noWindowSystemExitCode;
     }
+    if (!WindowSystem::notice().empty())
+        tellUser(program, WindowSystem::notice());
+    if (readCommandLine(argumentList(argc, argv), qEnvironmentVariable("XSCREENSAVER_WINDOW")).mode == ScreenSaverMode::Saver)
+        SaverSurface::prepare();
     QApplication application(toolkitArgc, toolkitArgv.data());
     WindowSystem::release();
     // The saver counts pointer moves. Merged into one while a slow frame is drawn, a flick of
@@ -121,6 +132,12 @@ int main(int argc, char *argv[])
     for (const QString &warning : line.warnings)
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(warning));
 
+    if (line.mode == ScreenSaverMode::Preview && !HostWindow::canEnter(qPrintable(QGuiApplication::platformName()))) {
+        tellUser(program, QApplication::translate("main", "no preview in window %1: %2")
+                              .arg(line.handleText, QString::fromLatin1(HostWindow::whyNot()))
+                              .toStdString());
+        return previewImpossibleExitCode;
+    }
     switch (line.mode) {
     case ScreenSaverMode::Saver:
         return runSaver();

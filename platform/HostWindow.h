@@ -33,4 +33,11 @@ std::optional<Size> clientSize(Handle host);
 // drawn in. Never fails, however gone the window is.
 bool exists(Handle host);
 
+// Whether the window system lets a program's window live inside another program's window,
+// on the toolkit's platform of this name (QGuiApplication::platformName). Wayland does not.
+bool canEnter(const char *platform);
+
+// Why a host's window cannot be entered, where canEnter is false: one line for the user.
+const char *whyNot();
+
 } // namespace HostWindow

@@ -53,3 +53,13 @@ bool HostWindow::exists(Handle host)
 {
     return ::IsWindow(toHwnd(host)) != FALSE;
 }
+
+bool HostWindow::canEnter(const char *)
+{
+    return true;
+}
+
+const char *HostWindow::whyNot()
+{
+    return "";
+}

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -129,4 +130,16 @@ std::optional<HostWindow::Size> HostWindow::clientSize(Handle host)
 bool HostWindow::exists(Handle host)
 {
     return attributes(host).has_value();
+}
+
+bool HostWindow::canEnter(const char *platform)
+{
+    // The toolkit's Wayland platform has no way into a window of another program, nor any
+    // name for one; X11 and the platforms that show nothing (offscreen) take any handle.
+    return std::strncmp(platform, "wayland", 7) != 0;
+}
+
+const char *HostWindow::whyNot()
+{
+    return "Wayland lets no program draw inside another program's window";
 }

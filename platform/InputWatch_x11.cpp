@@ -8,12 +8,10 @@
 // until the server or the owner has something to say, so it costs nothing while nobody
 // touches the machine.
 
-#include "InputWatch.h"
-
+#include "InputWatchBackend.h"
 #include "MoveCount.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QVector>
@@ -100,8 +98,9 @@ constexpr char stop = 'q';
 
 } // namespace
 
-struct InputWatch::Platform
+class X11InputWatch : public InputWatchBackend
 {
+public:
     Display *display = nullptr;
     int inputOpcode = -1;
     // Written to by the owner to end the thread.
@@ -123,7 +122,7 @@ struct InputWatch::Platform
     // core ones there; the toolkit takes the extension's for the pointer from version 2.2 on.
     bool watchesMoves = false;
 
-    ~Platform()
+    ~X11InputWatch() override
     {
         if (thread.joinable()) {
             tell(stop);
@@ -140,9 +139,6 @@ struct InputWatch::Platform
     // Connects and selects the raw events; false where there is nothing to watch with.
     bool open()
     {
-        // Another platform plugin (offscreen, vnc) shows nothing on an X display.
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            return false;
         display = XOpenDisplay(nullptr);
         if (!display)
             return false;
@@ -276,35 +272,35 @@ struct InputWatch::Platform
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
+
+    void watch(WId window) override
+    {
+        if (!thread.joinable())
+            return;
+        {
+            QMutexLocker lock(&mutex);
+            if (windows.contains(Window(window)))
+                return;
+            windows.append(Window(window));
+            unselected.append(Window(window));
+        }
+        // The connection is the thread's alone.
+        tell(windowsAdded);
+    }
+
+    void forget(WId window) override
+    {
+        QMutexLocker lock(&mutex);
+        windows.removeAll(Window(window));
+        unselected.removeAll(Window(window));
+    }
 };
 
-InputWatch::InputWatch()
-    : m_platform(new Platform)
+std::unique_ptr<InputWatchBackend> newX11InputWatch()
 {
-    if (m_platform->open())
-        m_platform->thread = std::thread([platform = m_platform.data()] { platform->run(); });
-}
-
-InputWatch::~InputWatch() = default;
-
-void InputWatch::watch(WId window)
-{
-    if (!m_platform->thread.joinable())
-        return;
-    {
-        QMutexLocker lock(&m_platform->mutex);
-        if (m_platform->windows.contains(Window(window)))
-            return;
-        m_platform->windows.append(Window(window));
-        m_platform->unselected.append(Window(window));
-    }
-    // The connection is the thread's alone.
-    m_platform->tell(windowsAdded);
-}
-
-void InputWatch::forget(WId window)
-{
-    QMutexLocker lock(&m_platform->mutex);
-    m_platform->windows.removeAll(Window(window));
-    m_platform->unselected.removeAll(Window(window));
+    auto watch = std::make_unique<X11InputWatch>();
+    if (!watch->open())
+        return nullptr;
+    watch->thread = std::thread([platform = watch.get()] { platform->run(); });
+    return watch;
 }

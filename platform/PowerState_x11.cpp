@@ -1,4 +1,4 @@
-// Power on Linux/X11: the display's power through the server's DPMS extension, where it has
+// Power on Linux: on X11 the display's power through the server's DPMS extension, where it has
 // one, and the power source from the kernel's list of power supplies. Servers without a
 // monitor to power (Xvfb, Xorg's dummy driver) lack the extension, and their display counts
 // as always on.
@@ -8,6 +8,7 @@
 #include "PowerSupplies.h"
 
 #include <QBasicTimer>
+#include <QGuiApplication>
 #include <QTimerEvent>
 
 #include <X11/Xlib.h>
@@ -98,6 +99,10 @@ private:
 
 PowerState *PowerState::forThisSystem(QObject *parent)
 {
+    // Wayland tells programs nothing of the outputs' power; the compositor stops asking a
+    // surface for frames while its output is off, which WindowSight watches.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return new LinuxPowerState(parent);
     // A connection of our own: the toolkit's belongs to the toolkit.
     Display *display = XOpenDisplay(nullptr);
     int eventBase = 0;

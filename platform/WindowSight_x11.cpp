@@ -5,6 +5,8 @@
 // mapping is watched too. A compositing manager makes every window count as uncovered;
 // then only the mapping tells.
 
+#include "WindowSightBackend.h"
+
 #include "WindowSight.h"
 
 #include <QHash>
@@ -36,14 +38,15 @@ struct Watched
 
 } // namespace
 
-struct WindowSight::Platform
+class X11WindowSight : public WindowSightBackend
 {
+public:
     WindowSight *sight = nullptr;
     xcb_connection_t *connection = nullptr;
     QScopedPointer<QSocketNotifier> notifier;
     QHash<WId, Watched> windows;
 
-    ~Platform()
+    ~X11WindowSight() override
     {
         notifier.reset();
         if (connection)
@@ -127,41 +130,38 @@ struct WindowSight::Platform
                 emit sight->seenChanged(window.key(), window->seen());
         }
     }
+
+    void watch(WId window) override
+    {
+        if (!isUsable())
+            return;
+        const auto id = xcb_window_t(window);
+        // Selected before asking, so that no change between the two goes unnoticed.
+        watchAncestors(id);
+        Watched watched;
+        watched.viewable = isViewable(id);
+        windows.insert(window, watched);
+        if (!watched.seen())
+            emit sight->seenChanged(window, false);
+        // The answers above may have brought events that the socket will not announce again.
+        readEvents();
+    }
+
+    void forget(WId window) override
+    {
+        windows.remove(window);
+    }
 };
 
-WindowSight::WindowSight(QObject *parent)
-    : QObject(parent)
-    , m_platform(new Platform)
+std::unique_ptr<WindowSightBackend> newX11WindowSight(WindowSight *sight)
 {
-    m_platform->sight = this;
-    m_platform->connection = xcb_connect(nullptr, nullptr);
-    if (!m_platform->isUsable())
-        return;
-    m_platform->notifier.reset(
-        new QSocketNotifier(xcb_get_file_descriptor(m_platform->connection), QSocketNotifier::Read));
-    connect(m_platform->notifier.data(), &QSocketNotifier::activated, this,
-            [platform = m_platform.data()] { platform->readEvents(); });
-}
-
-WindowSight::~WindowSight() = default;
-
-void WindowSight::watch(WId window)
-{
-    if (!m_platform->isUsable())
-        return;
-    const auto id = xcb_window_t(window);
-    // Selected before asking, so that no change between the two goes unnoticed.
-    m_platform->watchAncestors(id);
-    Watched watched;
-    watched.viewable = m_platform->isViewable(id);
-    m_platform->windows.insert(window, watched);
-    if (!watched.seen())
-        emit seenChanged(window, false);
-    // The answers above may have brought events that the socket will not announce again.
-    m_platform->readEvents();
-}
-
-void WindowSight::forget(WId window)
-{
-    m_platform->windows.remove(window);
+    auto x11 = std::make_unique<X11WindowSight>();
+    x11->sight = sight;
+    x11->connection = xcb_connect(nullptr, nullptr);
+    if (!x11->isUsable())
+        return x11;
+    x11->notifier.reset(new QSocketNotifier(xcb_get_file_descriptor(x11->connection), QSocketNotifier::Read));
+    QObject::connect(x11->notifier.data(), &QSocketNotifier::activated, sight,
+                     [x11 = x11.get()] { x11->readEvents(); });
+    return x11;
 }

@@ -16,6 +16,11 @@ void adoptDisplayOption(int argc, char **argv);
 // be reached. `argc` and `argv` are the program's own, which may name a display.
 std::string unreachable(int argc, char **argv);
 
+// One line for the user when the check above chose another way to reach a window system than
+// the toolkit would have taken by itself (XWayland, because the Wayland compositor cannot be
+// reached); empty otherwise.
+std::string notice();
+
 // Lets go of what `unreachable` held to look. Called once the toolkit has connected: an X
 // server whose last client leaves resets itself and would refuse the toolkit meanwhile.
 void release();

@@ -11,6 +11,11 @@ std::string WindowSystem::unreachable(int, char **)
     return std::string();
 }
 
+std::string WindowSystem::notice()
+{
+    return std::string();
+}
+
 void WindowSystem::release()
 {
 }

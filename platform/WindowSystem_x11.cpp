@@ -1,10 +1,13 @@
-// The window-system check on X11: the display the toolkit would connect to, opened and
-// closed again.
+// The window-system check on Linux: the platform the toolkit would take, and the display
+// (X11) or compositor (Wayland) it would connect to, reached and let go again.
 
 #include "WindowSystem.h"
 
+#include "WaylandCompositor.h"
+
 #include <X11/Xlib.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,16 +29,41 @@ const char *displayName(int argc, char **argv)
     return option ? option : std::getenv("DISPLAY");
 }
 
-// Another platform plugin, chosen by the user (offscreen, vnc, ...), needs no X display.
-bool usesX(int argc, char **argv)
+// The platform plugin the toolkit will load, decided as Qt 5.15 decides it: -platform NAME
+// or QT_QPA_PLATFORM where the user named one (the first of a list is tried first), else
+// Wayland in a Wayland session (except on GNOME, where the toolkit stays on XWayland), else
+// X11. `named` tells whether the user named it.
+std::string toolkitPlatform(int argc, char **argv, bool &named)
 {
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             platform = argv[i + 1];
     }
-    return !platform || !*platform || std::strncmp(platform, "xcb", 3) == 0;
+    named = platform && *platform;
+    if (named) {
+        const std::string list(platform);
+        return list.substr(0, list.find(';'));
+    }
+    const char *session = std::getenv("XDG_SESSION_TYPE");
+    if (!session || std::strcmp(session, "wayland") != 0)
+        return "xcb";
+    for (const char *desktop : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"}) {
+        std::string name = std::getenv(desktop) ? std::getenv(desktop) : "";
+        for (char &c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (name.find("gnome") != std::string::npos)
+            return "xcb";
+    }
+    return "wayland";
 }
+
+bool isX(const std::string &platform)
+{
+    return platform.compare(0, 3, "xcb") == 0;
+}
+
+std::string s_notice;
 
 Display *s_held = nullptr;
 
@@ -51,16 +79,40 @@ void WindowSystem::adoptDisplayOption(int argc, char **argv)
 
 std::string WindowSystem::unreachable(int argc, char **argv)
 {
-    if (!usesX(argc, argv))
-        return std::string();
+    bool named = false;
+    const std::string platform = toolkitPlatform(argc, argv, named);
     const char *name = displayName(argc, argv);
-    if (!name || !*name)
+    const bool hasX = name && *name;
+    if (WaylandCompositor::isWayland(platform)) {
+        const std::string failure = WaylandCompositor::unreachable();
+        if (failure.empty())
+            return std::string();
+        if (!hasX)
+            return failure;
+        // The session's XWayland shows what the compositor would have shown.
+        s_notice = failure + "; showing on XWayland (X display \"" + name + "\") instead";
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else if (!isX(platform)) {
+        // Another platform plugin, chosen by the user (offscreen, vnc, ...), needs no display.
+        return std::string();
+    } else if (!hasX && !named && WaylandCompositor::unreachable().empty()) {
+        // A Wayland session without X that does not say what it is: the toolkit would look
+        // for an X display only.
+        ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        return std::string();
+    }
+    if (!hasX)
         return "no X display to show windows on: DISPLAY is not set";
     release();
     s_held = XOpenDisplay(name);
     if (!s_held)
         return std::string("cannot open the X display \"") + name + "\"";
     return std::string();
+}
+
+std::string WindowSystem::notice()
+{
+    return s_notice;
 }
 
 void WindowSystem::release()

@@ -1,0 +1,10 @@
+#include "SaverSurface.h"
+
+// Windows places a full-screen window where its geometry says.
+void SaverSurface::prepare()
+{
+}
+
+void SaverSurface::cover(QWidget *, QScreen *)
+{
+}
