@@ -90,12 +90,17 @@ std::string WindowSystem::unreachable(int argc, char **argv)
         if (!hasX)
             return failure;
         // The session's XWayland shows what the compositor would have shown.
+        s_held = XOpenDisplay(name);
+        if (!s_held)
+            return failure + ", nor open the X display \"" + name + "\"";
         s_notice = failure + "; showing on XWayland (X display \"" + name + "\") instead";
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    } else if (!isX(platform)) {
-        // Another platform plugin, chosen by the user (offscreen, vnc, ...), needs no display.
         return std::string();
-    } else if (!hasX && !named && WaylandCompositor::unreachable().empty()) {
+    }
+    // Another platform plugin, chosen by the user (offscreen, vnc, ...), needs no display.
+    if (!isX(platform))
+        return std::string();
+    if (!hasX && !named && WaylandCompositor::unreachable().empty()) {
         // A Wayland session without X that does not say what it is: the toolkit would look
         // for an X display only.
         ::setenv("QT_QPA_PLATFORM", "wayland", 1);
