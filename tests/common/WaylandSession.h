@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A Wayland desktop of the test's own: sway on its headless back end with the software
+// renderer, started as an unprivileged user (sway refuses to run as root) in a runtime
+// folder of its own, with or without XWayland, and driven from outside as a user would:
+// keys through wtype, the pointer through the virtual-pointer protocol
+// (tarvelin-virtual-pointer), pictures through grim, outputs through swaymsg.
+class WaylandSession
+{
+public:
+    // Outputs start at this size, small enough for the software renderer to draw the scene.
+    static constexpr int outputWidth = 320;
+    static constexpr int outputHeight = 180;
+
+    explicit WaylandSession(bool withXWayland);
+    ~WaylandSession();
+    Q_DISABLE_COPY(WaylandSession)
+
+    // Empty when the compositor came up; otherwise what went wrong.
+    QString failure() const { return m_failure; }
+
+    // The environment of a program started in the session as an idle tool starts it: a
+    // Wayland session that the toolkit recognises by itself, DISPLAY only with XWayland.
+    QProcessEnvironment environment() const;
+    // The session's X display (":N"), empty without XWayland.
+    QString xDisplay() const { return m_xDisplay; }
+
+    // A command to the compositor; its reply, or an empty text when it failed.
+    QByteArray swaymsg(const QStringList &arguments) const;
+    QStringList outputs() const;
+    // Adds a headless output and returns its name, or an empty text.
+    QString addOutput() const;
+    bool removeOutput(const QString &name) const;
+    // The process's windows in the compositor's tree; layer surfaces are not in it.
+    int windowsOf(qint64 pid) const;
+
+    // What one output shows; the file stays for a person to look at. Null on failure.
+    QImage screenshot(const QString &output, const QString &file) const;
+
+    // The key (an XKB name: "space", "s", "Escape") pressed and let go on a new virtual
+    // keyboard, once the seat has taken it in.
+    bool key(const QString &name) const;
+    // Moves back to back, gapMs apart in the events' own time, or a left click.
+    bool moves(int count, int gapMs) const;
+    bool click() const;
+    // The MIME types on the clipboard.
+    QStringList clipboardTypes() const;
+
+    // Ends the compositor at once, as a crash would.
+    void kill();
+
+private:
+    bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
+    QString findXDisplay();
+
+    QTemporaryDir m_home;
+    QString m_runtime;
+    QString m_socket;
+    QString m_ipc;
+    QString m_xDisplay;
+    QString m_failure;
+    QProcess m_sway;
+};
