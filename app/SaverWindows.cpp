@@ -71,6 +71,8 @@ void SaverWindows::removeScreen(QScreen *screen)
             if (m_inputWatch)
                 m_inputWatch->forget(m_covers.at(i).window->winId());
             m_covers.removeAt(i);
+            for (const Cover &cover : qAsConst(m_covers))
+                SaverSurface::reclaimKeyboard(cover.window.data());
             return;
         }
     }

@@ -27,7 +27,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -158,7 +157,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_answer.wait_for(lock, guiAnswerWait, [this] { return m_guiAnswered; }))
             return;
-        std::fflush(nullptr);
+        // Nothing is flushed: a GUI thread held in a write to standard error holds its lock.
         ::_exit(0);
     }
 

@@ -19,4 +19,8 @@ void prepare();
 // Before the window is first shown: puts it on the screen's output.
 void cover(QWidget *window, QScreen *screen);
 
+// Asks again for the keyboard, for a window shown already: a compositor may leave it with
+// no surface at all when the output whose surface had it goes (sway does).
+void reclaimKeyboard(QWidget *window);
+
 } // namespace SaverSurface

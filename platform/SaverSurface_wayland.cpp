@@ -23,7 +23,7 @@ bool onWayland()
 // LayerShellQt::Window's values, as its header (5.x) defines them.
 enum Anchor { AnchorTop = 1, AnchorBottom = 2, AnchorLeft = 4, AnchorRight = 8 };
 enum Layer { LayerOverlay = 3 };
-enum KeyboardInteractivity { KeyboardInteractivityExclusive = 1 };
+enum KeyboardInteractivity { KeyboardInteractivityExclusive = 1, KeyboardInteractivityOnDemand = 2 };
 
 // The few members of LayerShellQt::Window that the saver sets, found by their names in the
 // library's ABI (soname 5). Each takes the window object as its first argument.
@@ -49,6 +49,16 @@ public:
         m_setExclusiveZone(surface, -1);
         m_setKeyboardInteractivity(surface, KeyboardInteractivityExclusive);
         m_setScope(surface, QStringLiteral("screensaver"));
+    }
+
+    // A change of the surface's state has the compositor place its layers, and the keyboard
+    // with them; asking for what the surface has already changes nothing.
+    void reclaimKeyboard(QWindow *window) const
+    {
+        void *surface = m_get(window);
+        m_setKeyboardInteractivity(surface, KeyboardInteractivityOnDemand);
+        m_setKeyboardInteractivity(surface, KeyboardInteractivityExclusive);
+        window->requestUpdate();
     }
 
 private:
@@ -105,4 +115,13 @@ void SaverSurface::cover(QWidget *window, QScreen *screen)
     const LayerShellLibrary &library = LayerShellLibrary::instance();
     if (library.isLoaded())
         library.cover(handle, screen);
+}
+
+void SaverSurface::reclaimKeyboard(QWidget *window)
+{
+    if (!onWayland() || !window->windowHandle())
+        return;
+    const LayerShellLibrary &library = LayerShellLibrary::instance();
+    if (library.isLoaded())
+        library.reclaimKeyboard(window->windowHandle());
 }

@@ -8,3 +8,7 @@ void SaverSurface::prepare()
 void SaverSurface::cover(QWidget *, QScreen *)
 {
 }
+
+void SaverSurface::reclaimKeyboard(QWidget *)
+{
+}

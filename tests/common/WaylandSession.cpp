@@ -39,71 +39,34 @@ int countNodes(const QJsonValue &node, const std::function<bool(const QJsonObjec
 
 } // namespace
 
-WaylandSession::WaylandSession(bool withXWayland)
+WaylandSession::WaylandSession(bool withXWayland, Outputs outputs)
 {
     if (!m_home.isValid()) {
         m_failure = QStringLiteral("no folder for the session");
         return;
     }
     m_runtime = m_home.filePath(QStringLiteral("runtime"));
-    const QString config = m_home.filePath(QStringLiteral("sway.conf"));
-    QFile file(config);
     if (!QDir().mkdir(m_runtime) || !QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-        || !file.open(QIODevice::WriteOnly)) {
-        m_failure = QStringLiteral("cannot prepare the session's folders");
+        || !chownTree(m_home.path()) || !chownTree(m_runtime)) {
+        m_failure = QStringLiteral("cannot prepare the session's folders for the unprivileged user");
         return;
     }
-    file.write(QStringLiteral("output * resolution %1x%2\nxwayland %3\n")
-                   .arg(outputWidth)
-                   .arg(outputHeight)
-                   .arg(withXWayland ? QStringLiteral("enable") : QStringLiteral("disable"))
-                   .toUtf8());
-    file.close();
-    if (!chownTree(m_home.path()) || !chownTree(m_runtime) || !chownTree(config)) {
-        m_failure = QStringLiteral("cannot hand the session's folders to the unprivileged user");
-        return;
-    }
-
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOME"), m_home.path());
-    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-    environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
-    environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
-    environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
-    m_sway.setProcessEnvironment(environment);
-    m_sway.setStandardOutputFile(QProcess::nullDevice());
-    m_sway.setStandardErrorFile(m_home.filePath(QStringLiteral("sway.log")));
-    if (::geteuid() == 0) {
-        m_sway.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(unprivileged),
-                                                 QStringLiteral("--regid=%1").arg(unprivileged),
-                                                 QStringLiteral("--clear-groups"), QStringLiteral("sway"),
-                                                 QStringLiteral("-c"), config});
+    const QString xwayland = withXWayland ? QStringLiteral("enable") : QStringLiteral("disable");
+    const QString ownOutputs = QStringLiteral("output * resolution %1x%2\nxwayland %3\n")
+                                   .arg(outputWidth)
+                                   .arg(outputHeight)
+                                   .arg(xwayland);
+    if (outputs == Outputs::Headless) {
+        m_failure = start(m_sway, QStringLiteral("sway"), ownOutputs, QStringLiteral("headless"), QString());
     } else {
-        m_sway.start(QStringLiteral("sway"), {QStringLiteral("-c"), config});
+        // The outer compositor shows the inner one's outputs as windows of their own size.
+        m_failure = start(m_outer, QStringLiteral("outer"),
+                          QStringLiteral("xwayland disable\nfor_window [app_id=\"wlroots\"] floating enable\n"),
+                          QStringLiteral("headless"), QString());
+        if (m_failure.isEmpty())
+            m_failure = start(m_sway, QStringLiteral("sway"), ownOutputs, QStringLiteral("wayland"), m_outer.socket);
     }
-    if (!m_sway.waitForStarted(scaledMs(bounds::toolMs))) {
-        m_failure = QStringLiteral("sway did not start: ") + m_sway.errorString();
-        return;
-    }
-    // The compositor takes its socket's name itself; the folder is ours alone.
-    const bool ready = waitUntil(
-        [this] {
-            const QDir runtime(m_runtime);
-            const QStringList sockets = runtime.entryList({QStringLiteral("wayland-?")}, QDir::System);
-            const QStringList ipc = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
-            if (sockets.isEmpty() || ipc.isEmpty() || m_sway.state() != QProcess::Running)
-                return m_sway.state() != QProcess::Running;
-            m_socket = sockets.first();
-            m_ipc = runtime.filePath(ipc.first());
-            return !outputs().isEmpty();
-        },
-        bounds::programMs);
-    if (!ready || m_socket.isEmpty()) {
-        m_failure = QStringLiteral("sway did not come up; see ") + m_home.filePath(QStringLiteral("sway.log"));
-        return;
-    }
-    if (withXWayland) {
+    if (m_failure.isEmpty() && withXWayland) {
         m_xDisplay = findXDisplay();
         if (m_xDisplay.isEmpty())
             m_failure = QStringLiteral("sway's XWayland did not say which display it is");
@@ -112,11 +75,73 @@ WaylandSession::WaylandSession(bool withXWayland)
 
 WaylandSession::~WaylandSession()
 {
-    if (m_sway.state() != QProcess::NotRunning) {
-        m_sway.terminate();
-        if (!m_sway.waitForFinished(scaledMs(bounds::toolMs)))
-            kill();
+    for (Compositor *compositor : {&m_sway, &m_outer}) {
+        if (compositor->process.state() != QProcess::NotRunning) {
+            compositor->process.terminate();
+            if (!compositor->process.waitForFinished(scaledMs(bounds::toolMs))) {
+                compositor->process.kill();
+                compositor->process.waitForFinished(scaledMs(bounds::toolMs));
+            }
+        }
     }
+}
+
+QString WaylandSession::start(Compositor &compositor, const QString &name, const QString &configuration,
+                              const QString &backend, const QString &outerSocket)
+{
+    const QString config = m_home.filePath(name + QStringLiteral(".conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write(configuration.toUtf8()) < 0)
+        return QStringLiteral("cannot write ") + config;
+    file.close();
+    const QDir runtime(m_runtime);
+    const QStringList socketsBefore = runtime.entryList({QStringLiteral("wayland-?")}, QDir::System);
+    const QStringList ipcBefore = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    environment.insert(QStringLiteral("WLR_BACKENDS"), backend);
+    environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    if (!outerSocket.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), outerSocket);
+    QProcess &process = compositor.process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    const QString log = m_home.filePath(name + QStringLiteral(".log"));
+    process.setStandardErrorFile(log);
+    if (::geteuid() == 0) {
+        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(unprivileged),
+                                                  QStringLiteral("--regid=%1").arg(unprivileged),
+                                                  QStringLiteral("--clear-groups"), QStringLiteral("sway"),
+                                                  QStringLiteral("-c"), config});
+    } else {
+        process.start(QStringLiteral("sway"), {QStringLiteral("-c"), config});
+    }
+    if (!process.waitForStarted(scaledMs(bounds::toolMs)))
+        return QStringLiteral("sway did not start: ") + process.errorString();
+    // The compositor names its sockets itself; the folder is the session's alone.
+    const bool ready = waitUntil(
+        [&] {
+            if (process.state() != QProcess::Running)
+                return true;
+            for (const QString &socket : runtime.entryList({QStringLiteral("wayland-?")}, QDir::System)) {
+                if (!socketsBefore.contains(socket))
+                    compositor.socket = socket;
+            }
+            for (const QString &ipc : runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System)) {
+                if (!ipcBefore.contains(ipc))
+                    compositor.ipc = runtime.filePath(ipc);
+            }
+            return !compositor.socket.isEmpty() && !compositor.ipc.isEmpty()
+                && !swaymsgTo(compositor, {QStringLiteral("-t"), QStringLiteral("get_outputs")}).isEmpty();
+        },
+        bounds::programMs);
+    if (!ready || process.state() != QProcess::Running)
+        return QStringLiteral("sway did not come up; see ") + log;
+    return QString();
 }
 
 QString WaylandSession::findXDisplay()
@@ -145,10 +170,10 @@ QProcessEnvironment WaylandSession::environment() const
     if (!m_xDisplay.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), m_xDisplay);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_sway.socket);
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
-    environment.insert(QStringLiteral("SWAYSOCK"), m_ipc);
+    environment.insert(QStringLiteral("SWAYSOCK"), m_sway.ipc);
     return environment;
 }
 
@@ -167,8 +192,13 @@ bool WaylandSession::run(const QString &program, const QStringList &arguments, Q
 
 QByteArray WaylandSession::swaymsg(const QStringList &arguments) const
 {
+    return swaymsgTo(m_sway, arguments);
+}
+
+QByteArray WaylandSession::swaymsgTo(const Compositor &compositor, const QStringList &arguments) const
+{
     QByteArray reply;
-    if (!run(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-s"), m_ipc} + arguments, &reply))
+    if (!run(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-s"), compositor.ipc} + arguments, &reply))
         return QByteArray();
     return reply;
 }
@@ -204,7 +234,11 @@ QString WaylandSession::addOutput() const
 
 bool WaylandSession::removeOutput(const QString &name) const
 {
-    return !swaymsg({QStringLiteral("output"), name, QStringLiteral("unplug")}).isEmpty();
+    // sway 1.7 can neither unplug nor turn off a headless output; an output that is a window
+    // of the outer compositor goes when that window is closed.
+    if (m_outer.ipc.isEmpty())
+        return false;
+    return !swaymsgTo(m_outer, {QStringLiteral("[title=\"wlroots - %1\"] kill").arg(name)}).isEmpty();
 }
 
 int WaylandSession::windowsOf(qint64 pid) const
@@ -222,11 +256,14 @@ QImage WaylandSession::screenshot(const QString &output, const QString &file) co
     return QImage(file);
 }
 
-bool WaylandSession::key(const QString &name) const
+bool WaylandSession::key(const QString &name, int times) const
 {
     // A new virtual keyboard reaches the clients only after the seat has taken it in; a
     // key sent at once is lost.
-    return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QString::number(scaledMs(1500)), QStringLiteral("-k"), name});
+    QStringList arguments{QStringLiteral("-s"), QString::number(scaledMs(1500))};
+    for (int i = 0; i < times; ++i)
+        arguments << QStringLiteral("-k") << name;
+    return run(QStringLiteral("wtype"), arguments);
 }
 
 bool WaylandSession::moves(int count, int gapMs) const
@@ -252,6 +289,6 @@ QStringList WaylandSession::clipboardTypes() const
 
 void WaylandSession::kill()
 {
-    m_sway.kill();
-    m_sway.waitForFinished(scaledMs(bounds::toolMs));
+    m_sway.process.kill();
+    m_sway.process.waitForFinished(scaledMs(bounds::toolMs));
 }

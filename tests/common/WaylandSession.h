@@ -18,7 +18,14 @@ public:
     static constexpr int outputWidth = 320;
     static constexpr int outputHeight = 180;
 
-    explicit WaylandSession(bool withXWayland);
+    enum class Outputs {
+        // The compositor's own headless outputs, which can be added but never removed.
+        Headless,
+        // Windows of an outer compositor (headless itself), which go when they are closed.
+        Nested,
+    };
+
+    explicit WaylandSession(bool withXWayland, Outputs outputs = Outputs::Headless);
     ~WaylandSession();
     Q_DISABLE_COPY(WaylandSession)
 
@@ -34,8 +41,9 @@ public:
     // A command to the compositor; its reply, or an empty text when it failed.
     QByteArray swaymsg(const QStringList &arguments) const;
     QStringList outputs() const;
-    // Adds a headless output and returns its name, or an empty text.
+    // Adds an output and returns its name, or an empty text.
     QString addOutput() const;
+    // Nested outputs only.
     bool removeOutput(const QString &name) const;
     // The process's windows in the compositor's tree; layer surfaces are not in it.
     int windowsOf(qint64 pid) const;
@@ -44,8 +52,8 @@ public:
     QImage screenshot(const QString &output, const QString &file) const;
 
     // The key (an XKB name: "space", "s", "Escape") pressed and let go on a new virtual
-    // keyboard, once the seat has taken it in.
-    bool key(const QString &name) const;
+    // keyboard, once the seat has taken it in; that many times, back to back.
+    bool key(const QString &name, int times = 1) const;
     // Moves back to back, gapMs apart in the events' own time, or a left click.
     bool moves(int count, int gapMs) const;
     bool click() const;
@@ -56,14 +64,26 @@ public:
     void kill();
 
 private:
+    struct Compositor
+    {
+        QProcess process;
+        QString socket;
+        QString ipc;
+    };
+
+    // Starts sway on the back end, inside the outer compositor when one is named; what went
+    // wrong, or an empty text.
+    QString start(Compositor &compositor, const QString &name, const QString &configuration, const QString &backend,
+                  const QString &outerSocket);
+    QByteArray swaymsgTo(const Compositor &compositor, const QStringList &arguments) const;
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
     QString findXDisplay();
 
     QTemporaryDir m_home;
     QString m_runtime;
-    QString m_socket;
-    QString m_ipc;
     QString m_xDisplay;
     QString m_failure;
-    QProcess m_sway;
+    // The one the program runs in, and the one that shows its outputs where it is nested.
+    Compositor m_sway;
+    Compositor m_outer;
 };
