@@ -118,6 +118,7 @@ void TestWayland::startSaver(Saver &saver)
         QVERIFY2(showsScene(output, QStringLiteral("saver on ") + output), qPrintable(output + QStringLiteral(" shows no snake")));
     // Overlay surfaces, which the compositor keeps out of its tree of windows.
     QCOMPARE(m_session->windowsOf(saver.pid()), 0);
+    QVERIFY2(!m_session->connectedToXWayland(saver.pid()), "the saver talks to XWayland");
 }
 
 void TestWayland::endsCleanly(Saver &saver)
@@ -309,6 +310,7 @@ void TestWayland::settingsDialog()
     Saver dialog(m_program, {QStringLiteral("/c")}, environment());
     TRY_COMPARE_WITHIN(m_session->windowsOf(dialog.pid()), 1, bounds::programMs, "the settings dialog");
     QVERIFY2(showsScene(output, QStringLiteral("settings dialog on Wayland")), "the dialog shows no snake");
+    QVERIFY2(!m_session->connectedToXWayland(dialog.pid()), "the dialog talks to XWayland");
     QVERIFY(m_session->key(QStringLiteral("Escape")));
     endsCleanly(dialog);
 }

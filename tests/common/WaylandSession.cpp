@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +71,8 @@ WaylandSession::WaylandSession(bool withXWayland, Outputs outputs)
         m_xDisplay = findXDisplay();
         if (m_xDisplay.isEmpty())
             m_failure = QStringLiteral("sway's XWayland did not say which display it is");
+        else if (!admitToXDisplay())
+            m_failure = QStringLiteral("XWayland does not let the test's user in");
     }
 }
 
@@ -159,6 +162,24 @@ QString WaylandSession::findXDisplay()
         },
         bounds::toolMs);
     return display;
+}
+
+bool WaylandSession::admitToXDisplay()
+{
+    // XWayland admits its own user's programs alone; the session's user admits ours, which
+    // run as whoever runs the test.
+    const QString user = qEnvironmentVariable("USER", ::geteuid() == 0 ? QStringLiteral("root") : QString());
+    swaymsg({QStringLiteral("exec"), QStringLiteral("xhost +si:localuser:%1").arg(user)});
+    return waitUntil(
+        [this] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), m_xDisplay);
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(QStringLiteral("xdpyinfo"), QStringList());
+            return probe.waitForStarted() && finishWithin(probe, bounds::toolMs) && probe.exitCode() == 0;
+        },
+        bounds::toolMs);
 }
 
 QProcessEnvironment WaylandSession::environment() const
@@ -285,6 +306,31 @@ QStringList WaylandSession::clipboardTypes() const
     if (!run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")}, &types))
         return QStringList();
     return QString::fromUtf8(types).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool WaylandSession::connectedToXWayland(qint64 pid) const
+{
+    // Every socket of the machine with its peer and its owners: the process's sockets whose
+    // peer belongs to XWayland.
+    QByteArray table;
+    if (!run(QStringLiteral("ss"), {QStringLiteral("-xpH")}, &table))
+        return true;
+    QHash<QString, QString> owners;
+    QList<QPair<QString, QString>> links;
+    for (const QByteArray &line : table.split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).simplified().split(QLatin1Char(' '));
+        if (fields.size() < 8)
+            continue;
+        const QString users = fields.mid(8).join(QLatin1Char(' '));
+        owners.insert(fields.at(5), users);
+        links.append({fields.at(5), fields.at(7)});
+    }
+    const QString ours = QStringLiteral("pid=%1,").arg(pid);
+    for (const auto &link : qAsConst(links)) {
+        if (owners.value(link.first).contains(ours) && owners.value(link.second).contains(QLatin1String("\"Xwayland\"")))
+            return true;
+    }
+    return false;
 }
 
 void WaylandSession::kill()

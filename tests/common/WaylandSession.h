@@ -60,6 +60,9 @@ public:
     // The MIME types on the clipboard.
     QStringList clipboardTypes() const;
 
+    // Whether the process holds a connection to the session's XWayland.
+    bool connectedToXWayland(qint64 pid) const;
+
     // Ends the compositor at once, as a crash would.
     void kill();
 
@@ -78,6 +81,7 @@ private:
     QByteArray swaymsgTo(const Compositor &compositor, const QStringList &arguments) const;
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
     QString findXDisplay();
+    bool admitToXDisplay();
 
     QTemporaryDir m_home;
     QString m_runtime;

@@ -163,15 +163,19 @@ void TestPackage::controlFields()
 {
     QCOMPARE(field("Package"), QStringLiteral("tarvelin"));
     QCOMPARE(field("Version"), QStringLiteral(TARVELIN_VERSION "-1"));
-    QCOMPARE(field("Recommends"), QStringLiteral("xscreensaver, xscreensaver-gl"));
+    // The toolkit's Wayland platform and its layer-shell plugin, which the Wayland path loads
+    // when it runs there.
+    QCOMPARE(field("Recommends"), QStringLiteral("xscreensaver, xscreensaver-gl, qtwayland5, layer-shell-qt"));
     QVERIFY(!field("Maintainer").isEmpty());
     QVERIFY(!field("Description").isEmpty());
     // Computed from the program: the libraries it links, with the versions their symbols need.
     const QString depends = field("Depends");
     for (const char *library : {"libc6 (>= ", "libqt5core5a (>= 5.15", "libqt5gui5", "libqt5widgets5 (>= 5.15",
-                                "libx11-6", "libxi6", "libstdc++6"})
+                                "libx11-6", "libxi6", "libwayland-client0", "libxkbcommon0", "libstdc++6"})
         QVERIFY2(depends.contains(QLatin1String(library)), qPrintable(depends));
     QVERIFY2(!depends.contains(QLatin1String("xscreensaver")), qPrintable(depends));
+    // Loaded only on Wayland, and only where installed.
+    QVERIFY2(!depends.contains(QLatin1String("layershell")), qPrintable(depends));
 }
 
 // The program as packaged (stripped, built with Debian's flags) starts and does its work.

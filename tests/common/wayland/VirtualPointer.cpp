@@ -3,7 +3,9 @@
 // input. Each command is one run of the tool:
 //   tarvelin-virtual-pointer [--settle MS] moves COUNT GAP_MS   COUNT moves, GAP_MS apart in
 //                                                              the events' own time
-//   tarvelin-virtual-pointer [--settle MS] click               the left button, pressed and let go
+//   tarvelin-virtual-pointer [--settle MS] click               the left button, pressed and let go;
+//                                                              prints the time of the press
+//                                                              (CLOCK_MONOTONIC, in microseconds)
 // The pointer first goes to the middle of the left half of the layout, then waits MS (default 1000) before
 // anything else: the seat takes the new device in, and the surface under it takes the pointer.
 // Exits 1 when the compositor has no virtual pointers.
@@ -103,6 +105,10 @@ int main(int argc, char **argv)
         time = nowMs();
         zwlr_virtual_pointer_v1_button(pointer, time, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
         zwlr_virtual_pointer_v1_frame(pointer);
+        wl_display_flush(display);
+        timespec pressed {};
+        clock_gettime(CLOCK_MONOTONIC, &pressed);
+        std::printf("%lld\n", static_cast<long long>(pressed.tv_sec) * 1000000 + pressed.tv_nsec / 1000);
         zwlr_virtual_pointer_v1_button(pointer, time + 50, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
         zwlr_virtual_pointer_v1_frame(pointer);
         wl_display_roundtrip(display);
