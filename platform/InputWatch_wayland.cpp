@@ -14,6 +14,7 @@
 
 #include "InputWatchBackend.h"
 #include "MoveCount.h"
+#include "ShortTurns.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -109,6 +110,7 @@ private:
     void run()
     {
         ::pthread_setname_np(::pthread_self(), "InputWatch");
+        ShortTurns::askForThisThread();
         const int connection = wl_display_get_fd(m_display);
         for (;;) {
             // Events the toolkit's reading brought in for us first; then a read of our own,

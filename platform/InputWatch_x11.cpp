@@ -10,6 +10,7 @@
 
 #include "InputWatchBackend.h"
 #include "MoveCount.h"
+#include "ShortTurns.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -22,13 +23,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,41 +52,6 @@ bool isCopyKey(Display *display, int keycode)
         copies = copies || symbols[i] == XK_s || symbols[i] == XK_S;
     XFree(symbols);
     return copies;
-}
-
-// The thread keeps the saver's low priority, but beside busy programs a thread of that
-// priority that wakes may wait behind the saver's own drawing threads for a tenth of a
-// second and more. Linux (6.12 on) lets a thread ask for short turns instead: it then runs soon after
-// it wakes, and still gets no larger share of the processor. Older kernels take the request
-// and ignore the length; other systems have no such call.
-void askForShortTurns()
-{
-#ifdef SYS_sched_setattr
-    // The kernel's struct sched_attr as first defined; it takes any later size as well.
-    struct
-    {
-        std::uint32_t size;
-        std::uint32_t policy;
-        std::uint64_t flags;
-        std::int32_t nice;
-        std::uint32_t priority;
-        std::uint64_t runtime;
-        std::uint64_t deadline;
-        std::uint64_t period;
-    } attributes = {};
-    constexpr std::uint64_t turnNs = 100000;
-    const auto thread = id_t(::syscall(SYS_gettid));
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, thread);
-    if (errno != 0)
-        return;
-    attributes.size = sizeof attributes;
-    attributes.policy = SCHED_OTHER;
-    // The same nice value: the call sets it too.
-    attributes.nice = nice;
-    attributes.runtime = turnNs;
-    ::syscall(SYS_sched_setattr, 0, &attributes, 0);
-#endif
 }
 
 // What the owner asks of the thread through the pipe.
@@ -203,7 +165,7 @@ public:
     void run()
     {
         ::pthread_setname_np(::pthread_self(), "InputWatch");
-        askForShortTurns();
+        ShortTurns::askForThisThread();
         pollfd sources[] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
         for (;;) {
             // XPending reads what the socket holds without blocking; events an answer

@@ -4,7 +4,7 @@
 Starts sway on its headless back end (as nobody when run as root, since sway refuses root)
 with one output of the given size, keeps the processors busy with plain loops beside the
 saver (which runs at low priority, so its frames crawl), and for each run starts
-`Tarvelin /s`, lets it draw for a few seconds, clicks through the virtual-pointer protocol and
+`Tarvelin /s`, lets it draw for a few seconds (by its own reports), clicks through the virtual-pointer protocol and
 measures the time from the press to the process gone (and with it, its surfaces). Prints one
 row per run, the saver's frame rate just before the click, and the median.
 
@@ -15,6 +15,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -52,17 +53,25 @@ def start_sway(folder, size):
     sys.exit("sway did not come up")
 
 
-def one_run(environment, draw_seconds):
-    saver = subprocess.Popen([PROGRAM, "/s"], env=environment, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE, text=True)
-    time.sleep(draw_seconds)
-    click = subprocess.run([POINTER, "--settle", "500", "click"], env=environment, capture_output=True,
+def one_run(environment, draw_seconds, folder):
+    log_path = os.path.join(folder, "saver.log")
+    with open(log_path, "w") as log:
+        saver = subprocess.Popen([PROGRAM, "/s"], env=environment, stdout=subprocess.DEVNULL, stderr=log)
+    # Drawing for a while, by its own reports (one a second), before the click.
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        with open(log_path) as log:
+            if log.read().count("frames/s") >= draw_seconds:
+                break
+        time.sleep(0.1)
+    click = subprocess.run([POINTER, "--settle", "1000", "click"], env=environment, capture_output=True,
                            text=True, check=True)
     pressed_us = int(click.stdout.split()[0])
     while saver.poll() is None:
         time.sleep(0.001)
     gone_us = time.monotonic_ns() // 1000
-    rates = re.findall(r"([0-9.]+) frames/s", saver.stderr.read())
+    with open(log_path) as log:
+        rates = re.findall(r"([0-9.]+) frames/s", log.read())
     return (gone_us - pressed_us) / 1000.0, saver.returncode, rates[-1] if rates else "?"
 
 
@@ -71,8 +80,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--size", default="1280x720")
     parser.add_argument("--busy", type=int, default=os.cpu_count())
-    parser.add_argument("--draw", type=float, default=6.0, help="seconds of drawing before the click")
+    parser.add_argument("--draw", type=int, default=4, help="seconds of drawing before the click")
     options = parser.parse_args()
+    # Ended from outside, it still stops what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     for tool in ("sway", PROGRAM, POINTER):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing (tools/install-deps.sh test; cmake --build build)")
@@ -89,7 +100,7 @@ def main():
         print("run  press to gone (ms)  exit  frames/s before")
         answers = []
         for run in range(1, options.runs + 1):
-            answer, code, rate = one_run(environment, options.draw)
+            answer, code, rate = one_run(environment, options.draw, folder)
             answers.append(answer)
             print(f"{run:3}  {answer:19.1f}  {code:4}  {rate}")
         print(f"median {statistics.median(answers):.1f} ms")
