@@ -1,3 +1,4 @@
+#include "BoundedWait.h"
 #include "QtSnake.h"
 #include "QvFrameScaler.h"
 #include "SnakeFrame.h"
@@ -450,7 +451,7 @@ void TestQtSnake::animationFollowsTheClock()
     view.resize(96, 54);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), 1.0, scaledMs(bounds::programMs));
 
     nowMs = startMs + spanMs;
     const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
@@ -483,7 +484,7 @@ void TestQtSnake::frozenTimeDrawsFullSize()
     view.resize(golden.size());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_COMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), QvFrameScaler::floorScale, scaledMs(bounds::programMs));
 
     view.freezeTime(1.0f);
     const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);

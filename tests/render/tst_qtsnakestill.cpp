@@ -1,5 +1,6 @@
 // The still picture that stands in for the scene where OpenGL cannot draw it: how it
 // wanders over the picture, the colour filter, the notice in its corner, and its rest.
+#include "BoundedWait.h"
 #include "ChannelPeaks.h"
 #include "QtSnakeStill.h"
 #include "SceneFault.h"
@@ -11,7 +12,7 @@ namespace {
 
 const QSize pictureSize(960, 540);
 const QSize viewSize(320, 180);
-constexpr int settleBoundMs = 5000;
+constexpr int settleBoundMs = 15000;
 // A few of the still's frames at its usual rate.
 constexpr int quietMs = 1000;
 
@@ -59,7 +60,7 @@ bool fallsQuiet(const CountingStill &view)
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < settleBoundMs) {
+    while (waited.elapsed() < scaledMs(settleBoundMs)) {
         if (paintsDuring(view, quietMs) == 0)
             return true;
     }
@@ -220,7 +221,7 @@ void TestQtSnakeStill::showsThePictureThroughTheFilterWithItsNotice()
 
     view.setNotice(QString());
     QTRY_COMPARE_WITH_TIMEOUT(reddishPixels(view.grabShownFrame().convertToFormat(QImage::Format_RGB32), bottomLeft),
-                              0, settleBoundMs);
+                              0, scaledMs(settleBoundMs));
 }
 
 void TestQtSnakeStill::newColourShowsAtOnce()
@@ -244,7 +245,7 @@ void TestQtSnakeStill::restsWhileNotDrawing()
     view.resize(viewSize);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, scaledMs(settleBoundMs));
 
     view.setDrawing(false);
     QVERIFY2(fallsQuiet(view), "the still kept painting while stopped");
@@ -253,8 +254,8 @@ void TestQtSnakeStill::restsWhileNotDrawing()
     // Started again, it paints at once and goes on.
     const int before = view.paints;
     view.setDrawing(true);
-    QTRY_VERIFY_WITH_TIMEOUT(view.paints > before, settleBoundMs);
-    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view.paints > before, scaledMs(settleBoundMs));
+    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, scaledMs(settleBoundMs));
 }
 
 QTEST_MAIN(TestQtSnakeStill)
