@@ -9,6 +9,7 @@
 #include "SaverWindows.h"
 #include "ScreenSaverMode.h"
 #include "SceneLog.h"
+#include "SceneOptions.h"
 #include "SceneSupport.h"
 #include "WindowSystem.h"
 
@@ -31,33 +32,34 @@ void lookAtScene()
         SceneLog::write(SceneLog::path(), support.log());
 }
 
-int runSaver()
+int runSaver(const SceneOptions &options)
 {
     // Before the first OpenGL context, which looking at the scene makes.
     ProcessPriority::yieldToOtherWork();
     lookAtScene();
-    SaverWindows windows;
+    SaverWindows windows(options);
     windows.show();
     return QApplication::exec();
 }
 
 template <class Preview>
-int runPreviewIn(const QString &handleText)
+int runPreviewIn(const QString &handleText, const SceneOptions &options)
 {
     Preview preview(handleText);
+    applySceneOptions(&preview, options);
     PowerGovernor governor;
     governor.addView(&preview);
     preview.showInHost();
     return QApplication::exec();
 }
 
-int runPreview(const QString &handleText)
+int runPreview(const QString &handleText, const SceneOptions &options)
 {
     ProcessPriority::yieldToOtherWork();
     lookAtScene();
     if (SceneSupport::here().drawable())
-        return runPreviewIn<QtPreview>(handleText);
-    return runPreviewIn<QtPreviewStill>(handleText);
+        return runPreviewIn<QtPreview>(handleText, options);
+    return runPreviewIn<QtPreviewStill>(handleText, options);
 }
 
 // The display settings start configuration as /c:HWND and expect that window to own the
@@ -90,12 +92,48 @@ int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOn
     return code;
 }
 
+SceneOptions sceneOptions(const CommandLine &line)
+{
+    SceneOptions options;
+    options.filter = line.filter;
+    options.pace = line.speed;
+    options.showFrameRate = line.showFrameRate;
+    return options;
+}
+
+int run(const CommandLine &line, const QStringList &arguments, const QuitOnTerminate &quitOnTerminate)
+{
+    switch (line.mode) {
+    case ScreenSaverMode::Saver:
+        return runSaver(sceneOptions(line));
+    case ScreenSaverMode::Preview:
+        return runPreview(line.handleText, sceneOptions(line));
+    case ScreenSaverMode::Configuration:
+        break;
+    }
+    return runConfiguration(arguments, quitOnTerminate);
+}
+
+QString programName(int argc, char **argv)
+{
+    return argc > 0 && argv[0] ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QStringLiteral("Tarvelin");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Adding the program to XScreenSaver's list changes a file and needs no display.
-    if (readCommandLine(argumentList(argc, argv), QString()).joinXScreenSaver) {
+    // Asked for its usage or version, or to join XScreenSaver's list, the program needs no
+    // display and opens no window. (These options are ASCII, which reads the same before the
+    // application has set the locale.)
+    const CommandLine early = readCommandLine(argumentList(argc, argv), QString());
+    if (early.help || early.version) {
+        const QString program = programName(argc, argv);
+        const QString text = early.help ? usageText(program) : versionText(program);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (early.joinXScreenSaver) {
         QCoreApplication application(argc, argv);
         return joinXScreenSaver();
     }
@@ -104,8 +142,7 @@ int main(int argc, char *argv[])
     int toolkitArgc = int(toolkitArgv.size()) - 1;
     const std::string unreachable = WindowSystem::unreachable(toolkitArgc, toolkitArgv.data());
     if (!unreachable.empty()) {
-        const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QString();
-        std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), unreachable.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName(argc, argv).toLocal8Bit().constData(), unreachable.c_str());
         return noWindowSystemExitCode;
     }
     QApplication application(toolkitArgc, toolkitArgv.data());
@@ -115,19 +152,16 @@ int main(int argc, char *argv[])
     // plugin turns merging on as the application starts, so this must come after it.
     QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     const QuitOnTerminate quitOnTerminate;
-    const QStringList arguments = QApplication::arguments();
-
+    const QStringList arguments = argumentList(argc, argv);
     const CommandLine line = readCommandLine(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW"));
     for (const QString &warning : line.warnings)
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(warning));
 
-    switch (line.mode) {
-    case ScreenSaverMode::Saver:
-        return runSaver();
-    case ScreenSaverMode::Preview:
-        return runPreview(line.handleText);
-    case ScreenSaverMode::Configuration:
-        break;
-    }
-    return runConfiguration(arguments, quitOnTerminate);
+    const int code = run(line, arguments, quitOnTerminate);
+    // Every window is gone and the colour kept: a signal that asked for the end now ends the
+    // process, so that whoever sent it sees it obeyed. A colour that could not be kept is
+    // told by the exit status instead.
+    if (code == 0)
+        quitOnTerminate.endAsSignalled();
+    return code;
 }

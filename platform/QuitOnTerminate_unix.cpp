@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -19,11 +20,13 @@ int s_signalPipe[2] = {-1, -1};
 // end it cleanly too. SIGQUIT keeps its default, the way to get a core dump.
 constexpr int quittingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2};
 
+// The signal that asked us to stop; 0 while none has.
 volatile sig_atomic_t s_received = 0;
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    s_received = 1;
+    if (s_received == 0)
+        s_received = signal;
     const char byte = 1;
     const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
     static_cast<void>(written); // A full pipe already holds a quit request.
@@ -77,6 +80,19 @@ QuitOnTerminate::QuitOnTerminate(QObject *parent)
 bool QuitOnTerminate::received() const
 {
     return s_received != 0;
+}
+
+void QuitOnTerminate::endAsSignalled() const
+{
+    const int signal = s_received;
+    if (signal == 0)
+        return;
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
 }
 
 QuitOnTerminate::~QuitOnTerminate()

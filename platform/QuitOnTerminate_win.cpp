@@ -15,3 +15,7 @@ bool QuitOnTerminate::received() const
 {
     return false;
 }
+
+void QuitOnTerminate::endAsSignalled() const
+{
+}

@@ -38,6 +38,7 @@ public:
     void setDrawing(bool drawing) override;
     // The interval the live scene would draw at; the still moves this many times slower.
     void setRepaintInterval(int milliseconds) override;
+    void setPace(double) override {}
     static constexpr int liveFramesPerStill = 8;
     // At the live scene's usual 25 ms: five frames a second.
     static constexpr int defaultRepaintIntervalMs = 200;

@@ -19,13 +19,14 @@
 namespace {
 
 // Start-up, the shader build and a first frame on a busy machine with software OpenGL.
-constexpr int startBoundMs = 30000;
-// The preview checks on its host a few times a second; a busy machine may be late.
-constexpr int hostGoneBoundMs = 2500;
+constexpr int startBoundMs = bounds::programMs;
+// The preview follows its host at once; the bound only says that it does not wait for ever.
+constexpr int hostGoneBoundMs = bounds::programMs;
 // XScreenSaver's settings app gives up on a preview that has died within about 2 s.
 constexpr int settingsAppPatienceMs = 2500;
-// XScreenSaver stops its program on deactivation; it must be gone at once.
-constexpr int stopBoundMs = 1000;
+// XScreenSaver stops its program on deactivation and says so in its log when one outlives
+// its patience; how quickly Tarvelin ends is tarvelin-responsiveness's to measure.
+constexpr int stopBoundMs = bounds::programMs;
 
 const QRect hostGeometry(100, 80, 160, 120);
 // Pure blue: wherever the host shows through, the red-filtered scene cannot be.
@@ -378,7 +379,7 @@ void TestXScreenSaver::dialogKeepsColourInUserFolder()
     // A session that ends stops it so: the colour is kept all the same.
     QCOMPARE(::kill(pid_t(dialog.processId()), SIGTERM), 0);
     QVERIFY2(finishWithin(dialog, bounds::programMs), "the dialog did not end on SIGTERM");
-    QCOMPARE(dialog.exitCode(), 0);
+    QVERIFY(endedBySignal(dialog, SIGTERM));
     QCOMPARE(storedColor(home.settingsPath()), QStringLiteral("#00ffff"));
     QVERIFY(QDir(installed("libexec/xscreensaver")).entryList(QDir::Files | QDir::Hidden)
             == QStringList{QStringLiteral("tarvelin")});
@@ -583,9 +584,13 @@ void TestXScreenSaver::runsUnderTheDaemon()
     clock.start();
     QCOMPARE(tell("-deactivate"), 0);
     TRY_VERIFY_WITHIN(!processAlive(pid.constFirst()), stopBoundMs,
-                      "Tarvelin to end at once; xscreensaver's log: " + daemonLog());
+                      "Tarvelin to end; xscreensaver's log: " + daemonLog());
     const qint64 ended = clock.elapsed();
     QVERIFY2(!daemonLog().contains("did not die"), daemonLog().constData());
+    // The daemon tells a program that obeyed its SIGTERM from one that ended of itself.
+    TRY_VERIFY_WITHIN(daemonLog().contains("exited normally with SIGTERM"), bounds::toolMs,
+                      "xscreensaver to log the end; its log: " + daemonLog());
+    QVERIFY2(!daemonLog().contains("exited abnormally"), daemonLog().constData());
     QVERIFY2(!daemonLog().contains("tarvelin:"), daemonLog().constData());
     qInfo("Tarvelin ended %lld ms after xscreensaver-command -deactivate was sent", ended);
 }
