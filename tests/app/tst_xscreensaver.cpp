@@ -249,7 +249,8 @@ void TestXScreenSaver::installedFiles()
 }
 
 // What XScreenSaver's settings app reads: the program's name, a label, a GL visual, the
-// --root every program gets, a description, and no option the program would not understand.
+// --root every program gets, the options (tst_xscreensaveroptions runs each), and a
+// description whose first paragraph leads to the program's own dialog.
 void TestXScreenSaver::settingsDescription()
 {
     QFile file(installed("share/xscreensaver/config/tarvelin.xml"));
@@ -273,9 +274,14 @@ void TestXScreenSaver::settingsDescription()
             xml.skipCurrentElement();
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(elements, (QStringList{QStringLiteral("command"), QStringLiteral("_description")}));
+    QCOMPARE(elements, (QStringList{QStringLiteral("command"), QStringLiteral("select"), QStringLiteral("number"),
+                                    QStringLiteral("boolean"), QStringLiteral("_description")}));
     QCOMPARE(commandArguments, QStringList{QStringLiteral("--root")});
     QVERIFY(description.contains(QLatin1String("snake")));
+    // The settings app's main pane shows the first paragraph alone: the way to the program's
+    // own dialog must be there.
+    QVERIFY2(description.section(QStringLiteral("\n\n"), 0, 0).contains(QLatin1String("run \"tarvelin\"")),
+             qPrintable(description));
 }
 
 void TestXScreenSaver::joinsTheList_data()
