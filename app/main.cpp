@@ -101,12 +101,16 @@ SceneOptions sceneOptions(const CommandLine &line)
     return options;
 }
 
-int run(const CommandLine &line, const QStringList &arguments, const QuitOnTerminate &quitOnTerminate)
+int run(const CommandLine &line, const QStringList &arguments, QuitOnTerminate &quitOnTerminate)
 {
     switch (line.mode) {
     case ScreenSaverMode::Saver:
+        // Saver and preview windows keep nothing, and their hosts (XScreenSaver, an idle
+        // tool) wait for them to go: a signal ends them even in the middle of a long frame.
+        quitOnTerminate.setPatience(QuitOnTerminate::windowsPatienceMs);
         return runSaver(sceneOptions(line));
     case ScreenSaverMode::Preview:
+        quitOnTerminate.setPatience(QuitOnTerminate::windowsPatienceMs);
         return runPreview(line.handleText, sceneOptions(line));
     case ScreenSaverMode::Configuration:
         break;
@@ -151,7 +155,7 @@ int main(int argc, char *argv[])
     // the mouse would count as a single move and leave the saver running. The platform
     // plugin turns merging on as the application starts, so this must come after it.
     QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-    const QuitOnTerminate quitOnTerminate;
+    QuitOnTerminate quitOnTerminate;
     const QStringList arguments = argumentList(argc, argv);
     const CommandLine line = readCommandLine(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW"));
     for (const QString &warning : line.warnings)

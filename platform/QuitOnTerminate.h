@@ -26,6 +26,13 @@ public:
     // than an ordinary exit. Returns only when no signal came.
     void endAsSignalled() const;
 
+    // For windows that keep nothing, whose host waits for them to go (XScreenSaver's hacks,
+    // the saver and the preview): once a signal has asked the program to stop, it ends by
+    // that signal after this long even when the GUI thread has not come round to cleaning
+    // up, as a frame that a busy machine draws slowly would keep it.
+    void setPatience(int milliseconds);
+    static constexpr int windowsPatienceMs = 150;
+
 private:
     QScopedPointer<QSocketNotifier> m_notifier;
 };

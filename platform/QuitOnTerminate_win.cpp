@@ -19,3 +19,7 @@ bool QuitOnTerminate::received() const
 void QuitOnTerminate::endAsSignalled() const
 {
 }
+
+void QuitOnTerminate::setPatience(int)
+{
+}

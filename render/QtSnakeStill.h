@@ -14,6 +14,8 @@
 // through the colour filter by the toolkit's raster painter. It pans and zooms slowly, a
 // few frames a second, so that nothing burns into the screen, and says in one small line
 // in a corner why the scene itself is not shown.
+class QFontMetrics;
+
 class QtSnakeStill : public QWidget, public SceneView
 {
     Q_OBJECT
@@ -45,6 +47,9 @@ public:
 
     QString notice() const { return m_notice; }
     void setNotice(const QString &notice);
+    // The notice in lines no wider than the room, broken between words (and inside a word
+    // only where the word alone is wider): never cut short, since the reason is its point.
+    static QStringList noticeLines(const QString &notice, const QFontMetrics &metrics, int room);
 
     // The still as kept, before the colour filter.
     static QImage picture();

@@ -130,6 +130,8 @@ private slots:
     void filterMultipliesEachChannel_data();
     void filterMultipliesEachChannel();
     void showsThePictureThroughTheFilterWithItsNotice();
+    void noticeIsWrappedNeverCut_data();
+    void noticeIsWrappedNeverCut();
     void newColourShowsAtOnce();
     void restsWhileNotDrawing();
     void shownFrameWandersWithTime();
@@ -271,6 +273,44 @@ void TestQtSnakeStill::showsThePictureThroughTheFilterWithItsNotice()
     view.setNotice(QString());
     QTRY_COMPARE_WITH_TIMEOUT(reddishPixels(view.grabShownFrame().convertToFormat(QImage::Format_RGB32), bottomLeft),
                               0, scaledMs(settleBoundMs));
+}
+
+void TestQtSnakeStill::noticeIsWrappedNeverCut_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("room");
+
+    const QString reason = QStringLiteral("OpenGL 2.0 is not available here (GDI Generic 1.1.0): a still picture is shown");
+    QTest::newRow("the settings dialog's preview") << reason << 360;
+    QTest::newRow("a small host") << reason << 140;
+    QTest::newRow("a tiny host") << reason << 40;
+    QTest::newRow("a full screen: one line") << reason << 1900;
+    QTest::newRow("a word wider than the room")
+        << QStringLiteral("renderer \"llvmpipe-LLVM-15.0.6-256-bits-of-vector-width\" lacks it") << 90;
+    QTest::newRow("spaces in a row") << QStringLiteral("shaders   are   missing") << 60;
+}
+
+// Wherever the view is small, the notice goes on in more lines, each within the room, and
+// says all it says.
+void TestQtSnakeStill::noticeIsWrappedNeverCut()
+{
+    QFETCH(QString, notice);
+    QFETCH(int, room);
+
+    QFont font;
+    font.setPixelSize(9);
+    const QFontMetrics metrics(font);
+    const QStringList lines = QtSnakeStill::noticeLines(notice, metrics, room);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : lines) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= room || line.size() == 1, qPrintable(line));
+        QVERIFY2(!line.contains(QChar(0x2026)), qPrintable(line));
+    }
+    QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')), QString(notice).remove(QLatin1Char(' ')));
+    if (metrics.horizontalAdvance(notice) <= room)
+        QCOMPARE(lines, QStringList{notice});
+    else
+        QVERIFY(lines.size() > 1);
 }
 
 void TestQtSnakeStill::newColourShowsAtOnce()

@@ -162,6 +162,8 @@ class TestSettingsFile : public QObject
 {
     Q_OBJECT
 
+// Each table runs as a test of its own (tests/settings/CMakeLists.txt names them), so that
+// they run side by side; a new one needs its line there.
 private slots:
     void initTestCase();
     void cleanupTestCase();
