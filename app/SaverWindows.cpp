@@ -21,8 +21,9 @@ SceneView *newSaverWindow()
 
 } // namespace
 
-SaverWindows::SaverWindows(QObject *parent)
+SaverWindows::SaverWindows(const SceneOptions &options, QObject *parent)
     : QObject(parent)
+    , m_options(options)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens)
@@ -48,6 +49,7 @@ void SaverWindows::show()
 void SaverWindows::addScreen(QScreen *screen)
 {
     SceneView *view = newSaverWindow();
+    applySceneOptions(view, m_options);
     QSharedPointer<QWidget> window(view->widget());
     // The whole screen, task bar included, wherever it lies and however large it becomes.
     window->setGeometry(screen->geometry());

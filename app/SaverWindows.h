@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PowerGovernor.h"
+#include "SceneOptions.h"
 
 #include <QList>
 #include <QObject>
@@ -19,8 +20,9 @@ class SaverWindows : public QObject
     Q_OBJECT
 
 public:
-    // Makes and places a window for every screen; none is shown yet.
-    explicit SaverWindows(QObject *parent = nullptr);
+    // Makes and places a window for every screen, showing the scene as the options say;
+    // none is shown yet.
+    explicit SaverWindows(const SceneOptions &options = SceneOptions(), QObject *parent = nullptr);
     ~SaverWindows() override;
 
     // Shows every window and starts watching for the user's return beside them; a screen
@@ -37,6 +39,7 @@ private:
     void addScreen(QScreen *screen);
     void removeScreen(QScreen *screen);
 
+    const SceneOptions m_options;
     // Outlives the windows it governs.
     PowerGovernor m_governor;
     // In the order the screens came; the windows' only owner.

@@ -1,8 +1,11 @@
 #include "ScreenSaverMode.h"
 
-#include <QCoreApplication>
+#include "QtSettings.h"
 
-#include <cstring>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSysInfo>
+
 
 ScreenSaverMode screenSaverMode(const QStringList &arguments)
 {
@@ -24,7 +27,7 @@ QString previewHandleText(const QStringList &arguments)
 
 namespace {
 
-enum class Meaning { Root, WindowId, JoinXScreenSaver, Ignored };
+enum class Meaning { Root, WindowId, JoinXScreenSaver, Help, Version, Filter, Speed, Fps, NoFps, Ignored, Toolkit };
 
 struct Option
 {
@@ -39,8 +42,13 @@ constexpr Option options[] = {
     {"root", false, Meaning::Root},
     {"window-id", true, Meaning::WindowId},
     {"install-xscreensaver", false, Meaning::JoinXScreenSaver},
-    {"fps", false, Meaning::Ignored},
-    {"no-fps", false, Meaning::Ignored},
+    {"help", false, Meaning::Help},
+    {"h", false, Meaning::Help},
+    {"version", false, Meaning::Version},
+    {"filter", true, Meaning::Filter},
+    {"speed", true, Meaning::Speed},
+    {"fps", false, Meaning::Fps},
+    {"no-fps", false, Meaning::NoFps},
     {"mono", false, Meaning::Ignored},
     {"install", false, Meaning::Ignored},
     {"noinstall", false, Meaning::Ignored},
@@ -48,6 +56,28 @@ constexpr Option options[] = {
     {"visual", true, Meaning::Ignored},
     {"display", true, Meaning::Ignored},
     {"geometry", true, Meaning::Ignored},
+    // The toolkit's own options. The toolkit never sees the command line (it would abort on
+    // a platform plugin it cannot load), so these change nothing; they are named here so
+    // that their values are not read as arguments of their own.
+    {"platform", true, Meaning::Toolkit},
+    {"platformpluginpath", true, Meaning::Toolkit},
+    {"platformtheme", true, Meaning::Toolkit},
+    {"plugin", true, Meaning::Toolkit},
+    {"qmljsdebugger", true, Meaning::Toolkit},
+    {"qwindowgeometry", true, Meaning::Toolkit},
+    {"qwindowicon", true, Meaning::Toolkit},
+    {"qwindowtitle", true, Meaning::Toolkit},
+    {"icon", true, Meaning::Toolkit},
+    {"title", true, Meaning::Toolkit},
+    {"name", true, Meaning::Toolkit},
+    {"session", true, Meaning::Toolkit},
+    {"style", true, Meaning::Toolkit},
+    {"stylesheet", true, Meaning::Toolkit},
+    {"reverse", false, Meaning::Toolkit},
+    {"widgetcount", false, Meaning::Toolkit},
+    {"testability", false, Meaning::Toolkit},
+    {"nograb", false, Meaning::Toolkit},
+    {"dograb", false, Meaning::Toolkit},
 };
 
 // The option's name without its one or two dashes; empty for anything else.
@@ -83,7 +113,58 @@ QString tr(const char *text)
     return QCoreApplication::translate("CommandLine", text);
 }
 
+QString toolkitOptionWarning(const QString &argument)
+{
+    return tr("\"%1\" is an option of the Qt toolkit, which Tarvelin does not take; ignored "
+              "(Qt's environment variables, such as QT_QPA_PLATFORM, still apply)")
+        .arg(argument);
+}
+
+// The Windows form reads its first arguments only and ignores the rest, but the toolkit's
+// options there would once have changed the program, so their absence is told.
+QStringList toolkitOptionWarnings(const QStringList &arguments)
+{
+    QStringList warnings;
+    for (int i = 2; i < arguments.size(); ++i) {
+        const Option *option = findOption(arguments.at(i));
+        if (option && option->meaning == Meaning::Toolkit)
+            warnings << toolkitOptionWarning(arguments.at(i));
+    }
+    return warnings;
+}
+
+double speedFrom(const QString &value, QStringList *warnings)
+{
+    bool ok = false;
+    const double speed = value.toDouble(&ok);
+    if (!ok || !(speed > 0.0)) {
+        *warnings << tr("\"%1\" is no speed; the usual pace is shown").arg(value);
+        return 1.0;
+    }
+    const double bounded = qBound(slowestSpeed, speed, fastestSpeed);
+    if (bounded != speed)
+        *warnings << tr("speed %1 is outside %2 to %3; %4 is shown").arg(value).arg(slowestSpeed).arg(fastestSpeed).arg(bounded);
+    return bounded;
+}
+
 } // namespace
+
+const NamedFilter namedFilters[7] = {
+    {"white", "#ffffff"}, {"cyan", "#00ffff"}, {"green", "#00ff00"}, {"yellow", "#ffff00"},
+    {"amber", "#ffbf00"}, {"red", "#ff0000"}, {"magenta", "#ff00ff"},
+};
+
+QColor filterNamed(const QString &text)
+{
+    const QString name = text.trimmed().toLower();
+    for (const NamedFilter &filter : namedFilters) {
+        if (name == QLatin1String(filter.name))
+            return QColor(QLatin1String(filter.color));
+    }
+    // #rrggbb, as the settings file keeps it.
+    static const QRegularExpression hex(QStringLiteral("^#[0-9a-f]{6}$"));
+    return hex.match(name).hasMatch() ? QColor(name) : QColor();
+}
 
 QString decimalWindowId(const QString &text)
 {
@@ -107,6 +188,7 @@ CommandLine readCommandLine(const QStringList &arguments, const QString &xscreen
         line.mode = screenSaverMode(arguments);
         if (line.mode == ScreenSaverMode::Preview)
             line.handleText = previewHandleText(arguments);
+        line.warnings = toolkitOptionWarnings(arguments);
         return line;
     }
 
@@ -139,7 +221,30 @@ CommandLine readCommandLine(const QStringList &arguments, const QString &xscreen
         case Meaning::JoinXScreenSaver:
             line.joinXScreenSaver = true;
             break;
+        case Meaning::Help:
+            line.help = true;
+            break;
+        case Meaning::Version:
+            line.version = true;
+            break;
+        case Meaning::Filter:
+            line.filter = filterNamed(value);
+            if (!line.filter.isValid())
+                line.warnings << tr("\"%1\" names no colour filter; the one set in the settings is shown").arg(value);
+            break;
+        case Meaning::Speed:
+            line.speed = speedFrom(value, &line.warnings);
+            break;
+        case Meaning::Fps:
+            line.showFrameRate = true;
+            break;
+        case Meaning::NoFps:
+            line.showFrameRate = false;
+            break;
         case Meaning::Ignored:
+            break;
+        case Meaning::Toolkit:
+            line.warnings << toolkitOptionWarning(argument);
             break;
         }
     }
@@ -165,20 +270,8 @@ CommandLine readCommandLine(const QStringList &arguments, const QString &xscreen
 
 std::vector<char *> toolkitArguments(int argc, char **argv)
 {
-    std::vector<char *> kept;
-    for (int i = 0; i < argc; ++i) {
-        const char *argument = argv[i];
-        const bool dropped = i > 0
-            && (std::strcmp(argument, "-geometry") == 0 || std::strcmp(argument, "--geometry") == 0
-                || std::strcmp(argument, "-visual") == 0 || std::strcmp(argument, "--visual") == 0);
-        if (dropped) {
-            ++i; // and its value
-            continue;
-        }
-        kept.push_back(argv[i]);
-    }
-    kept.push_back(nullptr);
-    return kept;
+    static char fallbackName[] = "Tarvelin";
+    return {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
 }
 
 QStringList argumentList(int argc, char **argv)
@@ -187,4 +280,59 @@ QStringList argumentList(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+QString usageText(const QString &program)
+{
+    QStringList filters;
+    for (const NamedFilter &filter : namedFilters)
+        filters << QLatin1String(filter.name);
+    return tr("Usage: %1 [MODE] [OPTION...]\n"
+              "A snake among vines, drawn live with OpenGL: a screen saver.\n"
+              "\n"
+              "Modes, as the Windows screen-saver settings start it (the first argument):\n"
+              "  /s                 the saver, full screen on every monitor\n"
+              "  /p HANDLE          the preview, drawn inside the window HANDLE (decimal)\n"
+              "  /c, or anything else\n"
+              "                     the settings dialog, where the colour filter is chosen\n"
+              "\n"
+              "XScreenSaver's options (one dash or two):\n"
+              "  --root             draw in the window XSCREENSAVER_WINDOW names, or on every\n"
+              "                     monitor without it\n"
+              "  --window-id ID     draw in the window ID (0x hexadecimal or decimal)\n"
+              "  --display NAME     the X display to draw on\n"
+              "  --filter NAME      the colour filter for this run, never stored:\n"
+              "                     %2 or #rrggbb\n"
+              "                     (without it, the one chosen in the settings dialog)\n"
+              "  --speed X          the animation's pace, %3 to %4 times the usual one (1)\n"
+              "  --fps, --no-fps    show the frame rate, the load and the render scale in the\n"
+              "                     lower left corner, or not (the default)\n"
+              "  --mono, --install, --noinstall, --pair, --visual V, --geometry G\n"
+              "                     accepted; they change nothing\n"
+              "\n"
+              "Other options:\n"
+              "  --install-xscreensaver\n"
+              "                     add Tarvelin to your XScreenSaver list (~/.xscreensaver)\n"
+              "  -h, --help         print this and end\n"
+              "  --version          print the version and the build and end\n"
+              "Qt's own options (-platform, -style, ...) are not taken; Qt's environment\n"
+              "variables are.\n"
+              "\n"
+              "Exit status:\n"
+              "  0  ended as asked: input, the host's window gone, OK or Escape in the dialog\n"
+              "  1  no display to draw on\n"
+              "  2  the settings dialog could not keep the colour you chose\n"
+              "  3  --install-xscreensaver could not change your list\n"
+              "Ended by SIGTERM, SIGINT, SIGHUP, SIGUSR1 or SIGUSR2, it cleans up (the dialog\n"
+              "keeps the colour) and then ends by that signal.\n")
+        .arg(program, filters.join(QLatin1String(", ")))
+        .arg(slowestSpeed)
+        .arg(fastestSpeed);
+}
+
+QString versionText(const QString &program)
+{
+    return tr("%1 %2\nBuilt %3 with Qt %4 for %5; running on Qt %6.\n")
+        .arg(program, QStringLiteral(TARVELIN_VERSION), QtSettings::buildDate().toString(Qt::ISODate),
+             QStringLiteral(QT_VERSION_STR), QSysInfo::buildAbi(), QString::fromLatin1(qVersion()));
 }

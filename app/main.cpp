@@ -10,6 +10,7 @@
 #include "SaverWindows.h"
 #include "ScreenSaverMode.h"
 #include "SceneLog.h"
+#include "SceneOptions.h"
 #include "SceneSupport.h"
 #include "WindowSystem.h"
 
@@ -38,33 +39,34 @@ void lookAtScene()
         SceneLog::write(SceneLog::path(), support.log());
 }
 
-int runSaver()
+int runSaver(const SceneOptions &options)
 {
     // Before the first OpenGL context, which looking at the scene makes.
     ProcessPriority::yieldToOtherWork();
     lookAtScene();
-    SaverWindows windows;
+    SaverWindows windows(options);
     windows.show();
     return QApplication::exec();
 }
 
 template <class Preview>
-int runPreviewIn(const QString &handleText)
+int runPreviewIn(const QString &handleText, const SceneOptions &options)
 {
     Preview preview(handleText);
+    applySceneOptions(&preview, options);
     PowerGovernor governor;
     governor.addView(&preview);
     preview.showInHost();
     return QApplication::exec();
 }
 
-int runPreview(const QString &handleText)
+int runPreview(const QString &handleText, const SceneOptions &options)
 {
     ProcessPriority::yieldToOtherWork();
     lookAtScene();
     if (SceneSupport::here().drawable())
-        return runPreviewIn<QtPreview>(handleText);
-    return runPreviewIn<QtPreviewStill>(handleText);
+        return runPreviewIn<QtPreview>(handleText, options);
+    return runPreviewIn<QtPreviewStill>(handleText, options);
 }
 
 // The display settings start configuration as /c:HWND and expect that window to own the
@@ -97,26 +99,65 @@ int runConfiguration(const QStringList &arguments, const QuitOnTerminate &quitOn
     return code;
 }
 
+SceneOptions sceneOptions(const CommandLine &line)
+{
+    SceneOptions options;
+    options.filter = line.filter;
+    options.pace = line.speed;
+    options.showFrameRate = line.showFrameRate;
+    return options;
+}
+
+int run(const CommandLine &line, const QStringList &arguments, QuitOnTerminate &quitOnTerminate)
+{
+    switch (line.mode) {
+    case ScreenSaverMode::Saver:
+        // Saver and preview windows keep nothing, and their hosts (XScreenSaver, an idle
+        // tool) wait for them to go: a signal ends them even in the middle of a long frame.
+        quitOnTerminate.setPatience(QuitOnTerminate::windowsPatienceMs);
+        return runSaver(sceneOptions(line));
+    case ScreenSaverMode::Preview:
+        quitOnTerminate.setPatience(QuitOnTerminate::windowsPatienceMs);
+        return runPreview(line.handleText, sceneOptions(line));
+    case ScreenSaverMode::Configuration:
+        break;
+    }
+    return runConfiguration(arguments, quitOnTerminate);
+}
+
+QString programName(int argc, char **argv)
+{
+    return argc > 0 && argv[0] ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QStringLiteral("Tarvelin");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Adding the program to XScreenSaver's list changes a file and needs no display.
-    if (readCommandLine(argumentList(argc, argv), QString()).joinXScreenSaver) {
+    // Asked for its usage or version, or to join XScreenSaver's list, the program needs no
+    // display and opens no window. (These options are ASCII, which reads the same before the
+    // application has set the locale.)
+    const CommandLine early = readCommandLine(argumentList(argc, argv), QString());
+    if (early.help || early.version) {
+        const QString program = programName(argc, argv);
+        const QString text = early.help ? usageText(program) : versionText(program);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (early.joinXScreenSaver) {
         QCoreApplication application(argc, argv);
         return joinXScreenSaver();
     }
     WindowSystem::adoptDisplayOption(argc, argv);
     std::vector<char *> toolkitArgv = toolkitArguments(argc, argv);
     int toolkitArgc = int(toolkitArgv.size()) - 1;
-    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).baseName() : QString();
     const std::string unreachable = WindowSystem::unreachable(toolkitArgc, toolkitArgv.data());
     if (!unreachable.empty()) {
-        tellUser(program, unreachable);
+        tellUser(programName(argc, argv), unreachable);
         return noWindowSystemExitCode;
     }
     if (!WindowSystem::notice().empty())
-        tellUser(program, WindowSystem::notice());
+        tellUser(programName(argc, argv), WindowSystem::notice());
     if (readCommandLine(argumentList(argc, argv), qEnvironmentVariable("XSCREENSAVER_WINDOW")).mode == ScreenSaverMode::Saver)
         SaverSurface::prepare();
     QApplication application(toolkitArgc, toolkitArgv.data());
@@ -125,26 +166,23 @@ int main(int argc, char *argv[])
     // the mouse would count as a single move and leave the saver running. The platform
     // plugin turns merging on as the application starts, so this must come after it.
     QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-    const QuitOnTerminate quitOnTerminate;
-    const QStringList arguments = QApplication::arguments();
-
+    QuitOnTerminate quitOnTerminate;
+    const QStringList arguments = argumentList(argc, argv);
     const CommandLine line = readCommandLine(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW"));
     for (const QString &warning : line.warnings)
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(warning));
 
     if (line.mode == ScreenSaverMode::Preview && !HostWindow::canEnter(qPrintable(QGuiApplication::platformName()))) {
-        tellUser(program, QApplication::translate("main", "no preview in window %1: %2")
-                              .arg(line.handleText, QString::fromLatin1(HostWindow::whyNot()))
-                              .toStdString());
+        tellUser(programName(argc, argv), QApplication::translate("main", "no preview in window %1: %2")
+                                              .arg(line.handleText, QString::fromLatin1(HostWindow::whyNot()))
+                                              .toStdString());
         return previewImpossibleExitCode;
     }
-    switch (line.mode) {
-    case ScreenSaverMode::Saver:
-        return runSaver();
-    case ScreenSaverMode::Preview:
-        return runPreview(line.handleText);
-    case ScreenSaverMode::Configuration:
-        break;
-    }
-    return runConfiguration(arguments, quitOnTerminate);
+    const int code = run(line, arguments, quitOnTerminate);
+    // Every window is gone and the colour kept: a signal that asked for the end now ends the
+    // process, so that whoever sent it sees it obeyed. A colour that could not be kept is
+    // told by the exit status instead.
+    if (code == 0)
+        quitOnTerminate.endAsSignalled();
+    return code;
 }

@@ -12,6 +12,11 @@
 // host's exactly, in native pixels, even where the toolkit's scale factor has no whole number
 // of logical pixels for it. Where the platform cannot learn of the host's changes from
 // outside (HostFollower_win.cpp), it follows nothing and isFollowing() is false.
+//
+// When the host goes, so does the program: the follower asks the application to quit, and
+// ends the process with status 0 itself when the GUI thread has not come round to it within
+// a moment. A preview keeps nothing, and its host waits for it to go; beside busy programs
+// the GUI thread, at its low priority, could take seconds over the frame it is drawing.
 class HostFollower
 {
 public:
@@ -20,6 +25,8 @@ public:
     Q_DISABLE_COPY(HostFollower)
 
     bool isFollowing() const;
+
+    static constexpr int patienceMs = 150;
 
 private:
     struct Platform;

@@ -6,6 +6,8 @@
 
 #include "HostFollower.h"
 
+#include <QCoreApplication>
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -93,9 +95,10 @@ struct HostFollower::Platform
             while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
                 const bool gone = handle(event);
                 std::free(event);
-                // The GUI thread sees it gone too, and ends the program.
-                if (gone)
+                if (gone) {
+                    endWithHost();
                     return;
+                }
             }
             if (xcb_connection_has_error(connection))
                 return;
@@ -104,6 +107,20 @@ struct HostFollower::Platform
             if (sources[1].revents != 0)
                 return;
         }
+    }
+
+    // The GUI thread is asked to end the program; unless the owner stops this thread first,
+    // which it does as the program ends, the process ends here after a moment.
+    void endWithHost()
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        pollfd owner = {wake[0], POLLIN, 0};
+        int ready = -1;
+        do {
+            ready = ::poll(&owner, 1, patienceMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0)
+            ::_exit(0);
     }
 
     // True when either window is gone.

@@ -15,3 +15,11 @@ bool QuitOnTerminate::received() const
 {
     return false;
 }
+
+void QuitOnTerminate::endAsSignalled() const
+{
+}
+
+void QuitOnTerminate::setPatience(int)
+{
+}

@@ -29,17 +29,13 @@ const char *displayName(int argc, char **argv)
     return option ? option : std::getenv("DISPLAY");
 }
 
-// The platform plugin the toolkit will load, decided as Qt 5.15 decides it: -platform NAME
-// or QT_QPA_PLATFORM where the user named one (the first of a list is tried first), else
-// Wayland in a Wayland session (except on GNOME, where the toolkit stays on XWayland), else
-// X11. `named` tells whether the user named it.
-std::string toolkitPlatform(int argc, char **argv, bool &named)
+// The platform plugin the toolkit will load, decided as Qt 5.15 decides it: QT_QPA_PLATFORM
+// where the user named one (the first of a list is tried first), else Wayland in a Wayland
+// session (except on GNOME, where the toolkit stays on XWayland), else X11. `named` tells
+// whether the user named it.
+std::string toolkitPlatform(bool &named)
 {
     const char *platform = std::getenv("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            platform = argv[i + 1];
-    }
     named = platform && *platform;
     if (named) {
         const std::string list(platform);
@@ -80,7 +76,7 @@ void WindowSystem::adoptDisplayOption(int argc, char **argv)
 std::string WindowSystem::unreachable(int argc, char **argv)
 {
     bool named = false;
-    const std::string platform = toolkitPlatform(argc, argv, named);
+    const std::string platform = toolkitPlatform(named);
     const char *name = displayName(argc, argv);
     const bool hasX = name && *name;
     if (WaylandCompositor::isWayland(platform)) {

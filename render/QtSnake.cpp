@@ -136,10 +136,15 @@ QSize QtSnake::windowPixels() const
     return size() * windowPixelRatio();
 }
 
+void QtSnake::setPace(double pace)
+{
+    m_pace = pace;
+}
+
 float QtSnake::animationTime() const
 {
     const qint64 elapsed = m_clock ? qint64(m_clock() - m_clockStart) : m_elapsed.elapsed();
-    return m_frozenTime.value_or(timeFromMilliseconds(elapsed));
+    return m_frozenTime.value_or(timeFromMilliseconds(qint64(elapsed * m_pace)));
 }
 
 void QtSnake::timerEvent(QTimerEvent *event)

@@ -68,6 +68,10 @@ public:
     // Milliseconds between repaints.
     void setRepaintInterval(int milliseconds) override;
     static constexpr int defaultRepaintIntervalMs = 25;
+    void setPace(double pace) override;
+
+    // Decides the size frames are drawn at, and reports the frame rate once a second.
+    QvFrameScaler *frameScaler() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -79,8 +83,6 @@ protected:
     void paintGL() override;
     int metric(PaintDeviceMetric metric) const override;
 
-    // Decides the size frames are drawn at; a test may give it a clock of its own.
-    QvFrameScaler *frameScaler() const;
     // A clock of the test's own for both the animation, which counts from this call, and
     // the frame scaler.
     void setClock(QvFrameScaler::Clock clock);
@@ -125,6 +127,7 @@ private:
     QString m_logPath;
     QColor m_color;
     QElapsedTimer m_elapsed;
+    double m_pace = 1.0;
     QvFrameScaler::Clock m_clock;
     double m_clockStart = 0.0;
     QScopedPointer<QvGeometry> m_geometry;

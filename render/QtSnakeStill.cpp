@@ -214,8 +214,11 @@ void QtSnakeStill::drawNotice(QPainter &painter, double seconds)
     const QFontMetrics metrics(small);
     const int margin = pixels / 2;
     const int padding = qMax(2, pixels / 4);
-    const QString text = metrics.elidedText(m_notice, Qt::ElideRight, width() - 2 * (margin + padding));
-    const QSize box(metrics.horizontalAdvance(text) + 2 * padding, metrics.height() + 2 * padding);
+    const QStringList lines = noticeLines(m_notice, metrics, width() - 2 * (margin + padding));
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const QSize box(widest + 2 * padding, int(lines.size()) * metrics.lineSpacing() + 2 * padding);
 
     // Bottom left first, then round the corners clockwise.
     const QRect inside = rect().adjusted(margin, margin, -margin, -margin);
@@ -236,5 +239,34 @@ void QtSnakeStill::drawNotice(QPainter &painter, double seconds)
     }
     painter.fillRect(place, QColor(0, 0, 0, 160));
     painter.setPen(QColor(208, 208, 208));
-    painter.drawText(place, Qt::AlignCenter, text);
+    painter.drawText(place.adjusted(padding, padding, -padding, -padding), Qt::AlignLeft | Qt::AlignVCenter,
+                     lines.join(QLatin1Char('\n')));
+}
+
+QStringList QtSnakeStill::noticeLines(const QString &notice, const QFontMetrics &metrics, int room)
+{
+    QStringList lines;
+    QString line;
+    const auto fits = [&](const QString &text) { return metrics.horizontalAdvance(text) <= room; };
+    for (QString word : notice.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (fits(longer)) {
+            line = longer;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        // A word wider than the room alone goes on in pieces, one at least a character long.
+        while (!fits(word) && word.size() > 1) {
+            int length = word.size() - 1;
+            while (length > 1 && !fits(word.left(length)))
+                --length;
+            lines << word.left(length);
+            word = word.mid(length);
+        }
+        line = word;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
 }

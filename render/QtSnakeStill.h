@@ -14,6 +14,8 @@
 // through the colour filter by the toolkit's raster painter. It pans and zooms slowly, a
 // few frames a second, so that nothing burns into the screen, and says in one small line
 // in a corner why the scene itself is not shown.
+class QFontMetrics;
+
 class QtSnakeStill : public QWidget, public SceneView
 {
     Q_OBJECT
@@ -38,12 +40,16 @@ public:
     void setDrawing(bool drawing) override;
     // The interval the live scene would draw at; the still moves this many times slower.
     void setRepaintInterval(int milliseconds) override;
+    void setPace(double) override {}
     static constexpr int liveFramesPerStill = 8;
     // At the live scene's usual 25 ms: five frames a second.
     static constexpr int defaultRepaintIntervalMs = 200;
 
     QString notice() const { return m_notice; }
     void setNotice(const QString &notice);
+    // The notice in lines no wider than the room, broken between words (and inside a word
+    // only where the word alone is wider): never cut short, since the reason is its point.
+    static QStringList noticeLines(const QString &notice, const QFontMetrics &metrics, int room);
 
     // The still as kept, before the colour filter.
     static QImage picture();

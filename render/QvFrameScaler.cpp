@@ -81,9 +81,11 @@ void QvFrameScaler::frameShown()
         return;
     const double now = m_clock();
     measureOthers(now);
-    frameTook(now - m_frameStart);
+    const double cost = now - m_frameStart;
+    frameTook(cost);
     m_frameStart = -1.0;
     m_lastShown = now;
+    m_costSinceReport += cost;
     reportOncePerSecond(now);
 }
 
@@ -140,23 +142,26 @@ bool QvFrameScaler::othersHaveProcessor() const
 
 void QvFrameScaler::reportOncePerSecond(double now)
 {
-    if (!lcFrames().isDebugEnabled())
-        return;
     ++m_framesShown;
     if (m_reportStart < 0.0) {
         m_reportStart = now;
         m_framesShown = 0;
+        m_costSinceReport = 0.0;
         return;
     }
     const double elapsedMs = now - m_reportStart;
     if (elapsedMs < 1000.0)
         return;
+    const double framesPerSecond = 1000.0 * m_framesShown / elapsedMs;
+    const double load = m_costSinceReport / m_framesShown / budgetMs;
     const QSize drawn = renderSize(m_windowPixels);
     qCDebug(lcFrames, "scale %.3f: %dx%d of %dx%d, %.1f frames/s%s", m_scale, drawn.width(), drawn.height(),
-            m_windowPixels.width(), m_windowPixels.height(), 1000.0 * m_framesShown / elapsedMs,
+            m_windowPixels.width(), m_windowPixels.height(), framesPerSecond,
             m_restMs > 0.0 ? ", resting between frames" : "");
+    emit secondOfFrames(framesPerSecond, load, qMin(m_scale, 1.0));
     m_reportStart = now;
     m_framesShown = 0;
+    m_costSinceReport = 0.0;
 }
 
 bool QvFrameScaler::bindTarget(const QSize &size)

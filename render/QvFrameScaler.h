@@ -96,6 +96,11 @@ public:
     // Frees the target and the blitter before their context goes; they are made anew.
     void destroy();
 
+signals:
+    // Once a second of frames shown: how many a second, the mean frame's share of the budget
+    // (1 fills it), and the fraction of each side drawn.
+    void secondOfFrames(double framesPerSecond, double load, double scale);
+
 private:
     void measureOthers(double now);
     bool othersHaveProcessor() const;
@@ -123,6 +128,7 @@ private:
 
     QSize m_windowPixels;
     double m_reportStart = -1.0;
+    double m_costSinceReport = 0.0;
     int m_framesShown = 0;
 
     QScopedPointer<QOpenGLFramebufferObject> m_target;

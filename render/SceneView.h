@@ -36,4 +36,7 @@ public:
     virtual void setDrawing(bool drawing) = 0;
     // Milliseconds between the live scene's frames; a still moves more slowly than that.
     virtual void setRepaintInterval(int milliseconds) = 0;
+    // How fast the scene moves, 1 for its usual pace. The still's slow wander is there for
+    // the screen's sake and keeps its own.
+    virtual void setPace(double pace) = 0;
 };

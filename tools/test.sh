@@ -13,6 +13,9 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    # A test that CTest ended at its timeout had no chance to unmount the small disks it
+    # made; whatever it left goes with the rest.
+    awk -v work="$work/" 'index($2, work) == 1 { print $2 }' /proc/mounts | sort -r | xargs -r umount -l 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -70,6 +73,12 @@ fi
 export DISPLAY=":$single" TARVELIN_DUAL_DISPLAY=":$dual"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Every temporary folder of the run lies here and goes with it, also those of a test that
+# CTest ended at its timeout before it could clean up. Open as /tmp is, for the tests that
+# run programs as an unprivileged user.
+chmod 755 "$work"
+mkdir -m 1777 "$work/tmp"
+export TMPDIR="$work/tmp"
 # Each test makes a home folder of its own as well; this one keeps the scripts' runs, and
 # anything that slips past a test, away from the user's settings.
 export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"

@@ -15,7 +15,7 @@
 namespace {
 
 // Start-up, the shader build and a first frame on a busy machine with software OpenGL.
-constexpr int startBoundMs = 30000;
+constexpr int startBoundMs = bounds::programMs;
 // Time for the program to notice and come to rest, and for it to draw again.
 constexpr int settleBoundMs = 15000;
 // The processor time of a resting program is read over this long.
@@ -172,13 +172,13 @@ void TestPower::waitForPicture(QProcess &process, xcb_window_t host, xcb_window_
     XServer &x = *m_x;
     *shown = host;
     if (host != XCB_NONE) {
-        QTRY_COMPARE_WITH_TIMEOUT(x.children(host).size(), 1, startBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(x.children(host).size(), 1, scaledMs(startBoundMs));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!x.topLevelWindowsOf(process.processId(), XServer::ViewableOnly).isEmpty(),
-                                 startBoundMs);
+                                 scaledMs(startBoundMs));
         *shown = x.topLevelWindowsOf(process.processId(), XServer::ViewableOnly).constFirst();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(x.grab(*shown)), startBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(x.grab(*shown)), scaledMs(startBoundMs));
 }
 
 void TestPower::drawsBelowNormalPriority_data()
@@ -304,7 +304,7 @@ void TestPower::restsWhileUnseen()
     QElapsedTimer waited;
     waited.start();
     double share = 1.0;
-    while (waited.elapsed() < settleBoundMs && (share = coreShareOver(pid, restWindowMs)) > mostCoreAtRest) {
+    while (waited.elapsed() < scaledMs(settleBoundMs) && (share = coreShareOver(pid, restWindowMs)) > mostCoreAtRest) {
     }
     QVERIFY2(share <= mostCoreAtRest,
              qPrintable(QStringLiteral("still using %1% of a core while nobody can see it").arg(share * 100.0)));
@@ -322,9 +322,9 @@ void TestPower::restsWhileUnseen()
         break;
     }
     // Drawing again: the picture moves.
-    QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(x.grab(shown)), settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(x.grab(shown)), scaledMs(settleBoundMs));
     const QImage first = x.grab(shown);
-    QTRY_VERIFY_WITH_TIMEOUT(x.grab(shown) != first, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(x.grab(shown) != first, scaledMs(settleBoundMs));
 
     if (frame != XCB_NONE)
         x.destroy(frame);

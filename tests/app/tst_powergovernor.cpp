@@ -16,7 +16,7 @@
 namespace {
 
 const QRect viewGeometry(20, 20, 48, 32);
-constexpr int settleBoundMs = 5000;
+constexpr int settleBoundMs = 15000;
 // Long enough for a few ticks of the slowest rate the view ever repaints at.
 constexpr int quietMs = 500;
 
@@ -53,7 +53,7 @@ bool fallsQuiet(const CountingSnake &view)
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < settleBoundMs) {
+    while (waited.elapsed() < scaledMs(settleBoundMs)) {
         if (ticksDuring(view, quietMs) == 0)
             return true;
     }
@@ -122,7 +122,7 @@ void TestPowerGovernor::showView(CountingSnake &view)
     view.setGeometry(viewGeometry);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY_WITH_TIMEOUT(view.ticks > 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view.ticks > 2, scaledMs(settleBoundMs));
 }
 
 void TestPowerGovernor::restsWhileUnseen_data()
@@ -162,10 +162,10 @@ void TestPowerGovernor::restsWhileUnseen()
     QCOMPARE(frames.count(), framesWhileUnseen);
 
     unseen.show(stage);
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > framesWhileUnseen, settleBoundMs);
-    QTRY_VERIFY_WITH_TIMEOUT(view.ticks > 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > framesWhileUnseen, scaledMs(settleBoundMs));
+    QTRY_VERIFY_WITH_TIMEOUT(view.ticks > 2, scaledMs(settleBoundMs));
     const int ticks = view.ticks;
-    QTRY_VERIFY_WITH_TIMEOUT(view.ticks > ticks + 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view.ticks > ticks + 2, scaledMs(settleBoundMs));
 }
 
 void TestPowerGovernor::drawsWhilePartlySeen_data()
@@ -292,7 +292,7 @@ void TestPowerGovernor::forgetsAViewThatGoes()
     QVERIFY2(fallsQuiet(staying), "the view left kept drawing with the display off");
     power->setDisplayOn(true);
     const int ticks = staying.ticks;
-    QTRY_VERIFY_WITH_TIMEOUT(staying.ticks > ticks + 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(staying.ticks > ticks + 2, scaledMs(settleBoundMs));
 }
 
 QTEST_MAIN(TestPowerGovernor)

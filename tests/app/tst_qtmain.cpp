@@ -1,5 +1,6 @@
 // How a saver window answers the user: which input ends the program and which does not.
 // Both kinds of saver window answer alike: the live scene's and the still picture's.
+#include "BoundedWait.h"
 #include "FrameDifference.h"
 #include "QtMain.h"
 #include "QtMainStill.h"
@@ -200,7 +201,7 @@ void TestQtMain::sCopiesTheFrame()
 
     // From the next frame on the screen.
     QImage copied;
-    QTRY_VERIFY(!(copied = QGuiApplication::clipboard()->image()).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!(copied = QGuiApplication::clipboard()->image()).isNull(), scaledMs(bounds::programMs));
     QCOMPARE(copied.size(), window.size());
     QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
              window.grabFramebuffer().convertToFormat(QImage::Format_RGB32));
@@ -218,14 +219,14 @@ void TestQtMain::heldSCopiesWithoutABacklog()
     pressKey(window, Qt::Key_S, Qt::NoModifier);
     for (int repeat = 0; repeat < 20; ++repeat)
         pressKey(window, Qt::Key_S, Qt::NoModifier, true);
-    QTRY_COMPARE(copies.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(copies.count(), 1, scaledMs(bounds::programMs));
     // Frames come and go, and no copy is left waiting behind the first.
     const int shown = frames.count();
-    QTRY_VERIFY(frames.count() >= shown + 3);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= shown + 3, scaledMs(bounds::programMs));
     QCOMPARE(copies.count(), 1);
 
     pressKey(window, Qt::Key_S, Qt::NoModifier, true);
-    QTRY_COMPARE(copies.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(copies.count(), 2, scaledMs(bounds::programMs));
     QCOMPARE(QGuiApplication::clipboard()->image().size(), window.size());
 }
 

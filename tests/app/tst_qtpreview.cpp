@@ -1,5 +1,6 @@
 // The preview window inside this process, with host windows the test makes on the X
 // server: when it looks for its host and when it moves in.
+#include "BoundedWait.h"
 #include "QtPreview.h"
 #include "XServer.h"
 
@@ -9,8 +10,8 @@ namespace {
 
 const QRect hostGeometry(40, 30, 48, 32);
 constexpr quint32 hostBackground = 0x0000ff;
-// The host check runs once a second; this leaves room for a busy machine.
-constexpr int hostCheckBoundMs = 5000;
+// The host check runs once a second; the bound only says that it does not wait for ever.
+constexpr int hostCheckBoundMs = bounds::programMs;
 
 // Runs the event loop until the application quits or the bound passes; true on a quit.
 bool quitsWithin(int boundMs)
@@ -18,7 +19,7 @@ bool quitsWithin(int boundMs)
     QTimer fallback;
     fallback.setSingleShot(true);
     QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    fallback.start(boundMs);
+    fallback.start(scaledMs(boundMs));
     return QCoreApplication::exec() == 0;
 }
 

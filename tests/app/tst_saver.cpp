@@ -43,7 +43,7 @@ void TestSaver::initTestCase()
     m_desktop.reset(new DesktopProbe(DesktopProbe::dualDisplay()));
     m_screens = m_desktop->screens();
     QCOMPARE(m_screens.size(), 2);
-    QFile::remove(settingsFile(QFileInfo(QStringLiteral(TARVELIN_BINARY)).absolutePath()));
+    QFile::remove(settingsFile(QFileInfo(ownProgram()).absolutePath()));
 }
 
 void TestSaver::init()

@@ -18,8 +18,13 @@ private slots:
     void windowsFormsReadAsBefore();
     void windowIdTexts_data();
     void windowIdTexts();
-    void toolkitSeesNoGeometryOrVisual_data();
-    void toolkitSeesNoGeometryOrVisual();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void optionsForThisRun_data();
+    void optionsForThisRun();
+    void usageNamesEveryOption();
+    void toolkitSeesTheProgramNameAlone_data();
+    void toolkitSeesTheProgramNameAlone();
 };
 
 void TestScreenSaverMode::modeFromFirstArgument_data()
@@ -138,11 +143,23 @@ void TestScreenSaverMode::xscreensaverCommandLine_data()
         << commandLine({"-pair"}) << none << configuration << none << false << 0;
     // What is not understood is said and ignored.
     QTest::newRow("unknown option is warned about, not fatal")
-        << commandLine({"--root", "--speed", "--wireframe"}) << none << saver << none << false << 2;
+        << commandLine({"--root", "--zoom", "--wireframe"}) << none << saver << none << false << 2;
     QTest::newRow("a stray word is warned about")
         << commandLine({"--root", "extra"}) << none << saver << none << false << 1;
     QTest::newRow("two dashes and nothing known: the settings dialog")
-        << commandLine({"--help"}) << none << configuration << none << false << 1;
+        << commandLine({"--wireframe"}) << none << configuration << none << false << 1;
+    // The toolkit's options are told and change nothing; their values go with them.
+    QTest::newRow("-platform with its value") << commandLine({"--root", "-platform", "x"}) << none << saver << none
+                                             << false << 1;
+    QTest::newRow("-style first: no letter rule") << commandLine({"-style", "fusion"}) << none << configuration
+                                                  << none << false << 1;
+    QTest::newRow("--reverse and -stylesheet") << commandLine({"--root", "--reverse", "-stylesheet", "a.qss"})
+                                               << none << saver << none << false << 2;
+    QTest::newRow("/s followed by -platform: the saver, and said")
+        << commandLine({"/s", "-platform", "x"}) << none << saver << none << false << 1;
+    QTest::newRow("/c followed by -display and -session")
+        << commandLine({"/c", "-session", "s1", "-qwindowgeometry", "1x1"}) << none << configuration << none << false
+        << 2;
     QTest::newRow("--fps alone: the settings dialog") << commandLine({"--fps"}) << none << configuration << none
                                                       << false << 0;
     // Our own.
@@ -228,23 +245,23 @@ void TestScreenSaverMode::windowIdTexts()
     QCOMPARE(decimalWindowId(text), decimal);
 }
 
-void TestScreenSaverMode::toolkitSeesNoGeometryOrVisual_data()
+void TestScreenSaverMode::toolkitSeesTheProgramNameAlone_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("kept");
 
-    QTest::newRow("nothing to drop") << commandLine({"--root", "--display", ":2"})
-                                     << commandLine({"--root", "--display", ":2"});
+    const QStringList program = commandLine({});
+    QTest::newRow("XScreenSaver's options") << commandLine({"--root", "--display", ":2"}) << program;
     QTest::newRow("geometry and visual, with their values")
-        << commandLine({"--root", "--geometry", "10x10+5+5", "-visual", "0x21", "--fps"})
-        << commandLine({"--root", "--fps"});
-    QTest::newRow("-geometry without a value at the end") << commandLine({"/s", "-geometry"}) << commandLine({"/s"});
-    QTest::newRow("the program's own name is never dropped")
-        << QStringList{QStringLiteral("-geometry"), QStringLiteral("/s")}
-        << QStringList{QStringLiteral("-geometry"), QStringLiteral("/s")};
+        << commandLine({"--root", "--geometry", "10x10+5+5", "-visual", "0x21", "--fps"}) << program;
+    QTest::newRow("a platform plugin that is not there") << commandLine({"/s", "-platform", "x"}) << program;
+    QTest::newRow("style and reverse") << commandLine({"-style", "windows", "-reverse", "/c"}) << program;
+    QTest::newRow("the program's own name, whatever it looks like")
+        << QStringList{QStringLiteral("-geometry"), QStringLiteral("/s")} << QStringList{QStringLiteral("-geometry")};
+    QTest::newRow("no arguments at all") << QStringList() << QStringList{QStringLiteral("Tarvelin")};
 }
 
-void TestScreenSaverMode::toolkitSeesNoGeometryOrVisual()
+void TestScreenSaverMode::toolkitSeesTheProgramNameAlone()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, kept);
@@ -265,6 +282,113 @@ void TestScreenSaverMode::toolkitSeesNoGeometryOrVisual()
         seen << QString::fromLocal8Bit(toolkit[i]);
     QCOMPARE(seen, kept);
     QCOMPARE(argumentList(int(arguments.size()), argv.data()), arguments);
+}
+
+void TestScreenSaverMode::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("version");
+
+    QTest::newRow("--help") << commandLine({"--help"}) << true << false;
+    QTest::newRow("-help") << commandLine({"-help"}) << true << false;
+    QTest::newRow("-h") << commandLine({"-h"}) << true << false;
+    QTest::newRow("--h") << commandLine({"--h"}) << true << false;
+    QTest::newRow("--version") << commandLine({"--version"}) << false << true;
+    QTest::newRow("-version") << commandLine({"-version"}) << false << true;
+    QTest::newRow("after other options") << commandLine({"--root", "--fps", "--help"}) << true << false;
+    QTest::newRow("both") << commandLine({"--version", "--help"}) << true << true;
+    // The Windows forms keep their letter rule.
+    QTest::newRow("/h is the settings dialog") << commandLine({"/h"}) << false << false;
+    QTest::newRow("-v is the settings dialog") << commandLine({"-v"}) << false << false;
+    QTest::newRow("/s --help: the saver") << commandLine({"/s", "--help"}) << false << false;
+}
+
+void TestScreenSaverMode::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+    QFETCH(bool, version);
+    const CommandLine line = readCommandLine(arguments, QString());
+    QCOMPARE(line.help, help);
+    QCOMPARE(line.version, version);
+    QVERIFY2(line.warnings.isEmpty(), qPrintable(line.warnings.join(QLatin1String(" | "))));
+}
+
+void TestScreenSaverMode::optionsForThisRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QColor>("filter");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<bool>("showFrameRate");
+    QTest::addColumn<int>("warnings");
+
+    const QColor fromSettings;
+    QTest::newRow("none") << commandLine({"--root"}) << fromSettings << 1.0 << false << 0;
+    QTest::newRow("a named filter") << commandLine({"--root", "--filter", "red"}) << QColor(Qt::red) << 1.0 << false
+                                    << 0;
+    QTest::newRow("a named filter, any case, one dash")
+        << commandLine({"-root", "-filter", "Amber"}) << QColor(0xff, 0xbf, 0x00) << 1.0 << false << 0;
+    QTest::newRow("white: the scene as it is") << commandLine({"--root", "--filter", "white"}) << QColor(Qt::white)
+                                               << 1.0 << false << 0;
+    QTest::newRow("#rrggbb") << commandLine({"--root", "--filter", "#12a4Ef"}) << QColor(0x12, 0xa4, 0xef) << 1.0
+                             << false << 0;
+    QTest::newRow("a filter that names nothing") << commandLine({"--root", "--filter", "plaid"}) << fromSettings
+                                                 << 1.0 << false << 1;
+    QTest::newRow("short hex is no filter") << commandLine({"--root", "--filter", "#f00"}) << fromSettings << 1.0
+                                            << false << 1;
+    QTest::newRow("speed") << commandLine({"--root", "--speed", "2.5"}) << fromSettings << 2.5 << false << 0;
+    QTest::newRow("the slowest") << commandLine({"--root", "-speed", "0.25"}) << fromSettings << 0.25 << false << 0;
+    QTest::newRow("too fast: the fastest, said") << commandLine({"--root", "--speed", "10"}) << fromSettings << 4.0
+                                                 << false << 1;
+    QTest::newRow("too slow: the slowest, said") << commandLine({"--root", "--speed", "0.01"}) << fromSettings
+                                                 << 0.25 << false << 1;
+    QTest::newRow("zero is no speed") << commandLine({"--root", "--speed", "0"}) << fromSettings << 1.0 << false << 1;
+    QTest::newRow("a word is no speed") << commandLine({"--root", "--speed", "fast"}) << fromSettings << 1.0 << false
+                                        << 1;
+    QTest::newRow("not a number") << commandLine({"--root", "--speed", "nan"}) << fromSettings << 1.0 << false << 1;
+    QTest::newRow("--fps") << commandLine({"--root", "--fps"}) << fromSettings << 1.0 << true << 0;
+    QTest::newRow("the last of --fps and --no-fps") << commandLine({"--root", "--fps", "--no-fps"}) << fromSettings
+                                                    << 1.0 << false << 0;
+    QTest::newRow("as the settings app passes all three")
+        << commandLine({"--root", "--filter", "green", "--speed", "0.5", "--fps"}) << QColor(Qt::green) << 0.5
+        << true << 0;
+    QTest::newRow("the Windows form takes none") << commandLine({"/s", "--filter", "red", "--fps"}) << fromSettings
+                                                 << 1.0 << false << 0;
+}
+
+void TestScreenSaverMode::optionsForThisRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QColor, filter);
+    QFETCH(double, speed);
+    QFETCH(bool, showFrameRate);
+    QFETCH(int, warnings);
+    const CommandLine line = readCommandLine(arguments, QString());
+    QCOMPARE(line.filter, filter);
+    QCOMPARE(line.speed, speed);
+    QCOMPARE(line.showFrameRate, showFrameRate);
+    QVERIFY2(line.warnings.size() == warnings, qPrintable(line.warnings.join(QLatin1String(" | "))));
+}
+
+// What --help prints names every option the program reads, and every named filter.
+void TestScreenSaverMode::usageNamesEveryOption()
+{
+    const QString usage = usageText(QStringLiteral("tarvelin"));
+    QVERIFY(usage.startsWith(QLatin1String("Usage: tarvelin ")));
+    for (const char *option : {"/s", "/p HANDLE", "/c", "--root", "--window-id", "--display", "--filter", "--speed",
+                               "--fps", "--no-fps", "--install-xscreensaver", "--help", "--version"})
+        QVERIFY2(usage.contains(QLatin1String(option)), option);
+    for (const NamedFilter &filter : namedFilters) {
+        QVERIFY2(usage.contains(QLatin1String(filter.name)), filter.name);
+        QVERIFY(filterNamed(QLatin1String(filter.name)).isValid());
+    }
+    for (const QString &line : usage.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+    const QString version = versionText(QStringLiteral("tarvelin"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^tarvelin \\d+\\.\\d+\\.\\d+\n")).match(version).hasMatch(),
+             qPrintable(version));
+    QVERIFY2(version.contains(QLatin1String(QT_VERSION_STR)), qPrintable(version));
 }
 
 QTEST_APPLESS_MAIN(TestScreenSaverMode)

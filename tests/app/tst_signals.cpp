@@ -77,8 +77,9 @@ void TestSignals::endsOnSignal_data()
     QTest::newRow("settings dialog, SIGQUIT") << QStringLiteral("/c") << SIGQUIT << false;
 }
 
-// A clean end destroys the windows, so the settings dialog stores the colour and the
-// exit code is 0; without a settings file the dialog writes the one it started with.
+// A clean end destroys the windows, so the settings dialog stores the colour, and then ends
+// the process by the signal; without a settings file the dialog writes the one it started
+// with.
 void TestSignals::endsOnSignal()
 {
     QFETCH(QString, mode);
@@ -101,13 +102,13 @@ void TestSignals::endsOnSignal()
 
     QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
     QVERIFY2(finishWithin(process, endBoundMs), "the signal did not end the program");
+    QVERIFY2(endedBySignal(process, signalNumber), qPrintable(QStringLiteral("ended with status %1 (%2)")
+                                                                 .arg(process.exitCode())
+                                                                 .arg(process.exitStatus())));
     if (!clean) {
-        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
         QVERIFY2(!QFile::exists(ini), "the settings file was written although the process was killed");
         return;
     }
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
     if (mode == QLatin1String("/c"))
         QCOMPARE(fileContents(ini), QByteArray("[General]\nColor=#00ffff\n"));
     else
@@ -164,13 +165,14 @@ void TestSignals::brokenPipeIsIgnored()
     QVERIFY2(!process.waitForFinished(1500), "SIGPIPE ended the program");
 
     QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
-    QVERIFY(process.waitForFinished(endBoundMs));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(finishWithin(process, endBoundMs));
+    QVERIFY(endedBySignal(process, SIGTERM));
     QCOMPARE(fileContents(folder.filePath(QStringLiteral("Tarvelin.ini"))), QByteArray("[General]\nColor=#00ffff\n"));
 }
 
-// Waiting for a host that does not come, the program still answers SIGTERM at once.
+// Waiting for a host that does not come, the program still answers SIGTERM: it ends by the
+// signal, not by giving up on the host, which would end it with 0. How quickly it answers is
+// tarvelin-responsiveness's to measure.
 void TestSignals::endsOnSignalWhileWaitingForHost()
 {
     QProcess process;
@@ -180,13 +182,9 @@ void TestSignals::endsOnSignalWhileWaitingForHost()
                       "the program's handler of SIGTERM");
     QVERIFY2(process.state() == QProcess::Running, "the program ended before its handlers were in place");
 
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
-    QVERIFY(process.waitForFinished(endBoundMs));
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("ended %1 ms after SIGTERM").arg(clock.elapsed())));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(finishWithin(process, endBoundMs));
+    QVERIFY2(endedBySignal(process, SIGTERM), "the program ended by itself, not on the signal");
 }
 
 void TestSignals::endsWithoutDisplay_data()
@@ -218,7 +216,7 @@ void TestSignals::endsWithoutDisplay()
         process.setProcessEnvironment(environment);
         // A core dump, if the system writes one, stays in the folder and goes with it.
         process.setWorkingDirectory(folder.path());
-        process.start(QStringLiteral(TARVELIN_BINARY), {mode, QStringLiteral("1")});
+        process.start(ownProgram(), {mode, QStringLiteral("1")});
         QVERIFY2(process.waitForFinished(endBoundMs), qPrintable(mode));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);

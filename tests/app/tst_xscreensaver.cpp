@@ -19,13 +19,14 @@
 namespace {
 
 // Start-up, the shader build and a first frame on a busy machine with software OpenGL.
-constexpr int startBoundMs = 30000;
-// The preview checks on its host a few times a second; a busy machine may be late.
-constexpr int hostGoneBoundMs = 2500;
+constexpr int startBoundMs = bounds::programMs;
+// The preview follows its host at once; the bound only says that it does not wait for ever.
+constexpr int hostGoneBoundMs = bounds::programMs;
 // XScreenSaver's settings app gives up on a preview that has died within about 2 s.
 constexpr int settingsAppPatienceMs = 2500;
-// XScreenSaver stops its program on deactivation; it must be gone at once.
-constexpr int stopBoundMs = 1000;
+// XScreenSaver stops its program on deactivation and says so in its log when one outlives
+// its patience; how quickly Tarvelin ends is tarvelin-responsiveness's to measure.
+constexpr int stopBoundMs = bounds::programMs;
 
 const QRect hostGeometry(100, 80, 160, 120);
 // Pure blue: wherever the host shows through, the red-filtered scene cannot be.
@@ -248,7 +249,8 @@ void TestXScreenSaver::installedFiles()
 }
 
 // What XScreenSaver's settings app reads: the program's name, a label, a GL visual, the
-// --root every program gets, a description, and no option the program would not understand.
+// --root every program gets, the options (tst_xscreensaveroptions runs each), and a
+// description whose first paragraph leads to the program's own dialog.
 void TestXScreenSaver::settingsDescription()
 {
     QFile file(installed("share/xscreensaver/config/tarvelin.xml"));
@@ -272,9 +274,14 @@ void TestXScreenSaver::settingsDescription()
             xml.skipCurrentElement();
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(elements, (QStringList{QStringLiteral("command"), QStringLiteral("_description")}));
+    QCOMPARE(elements, (QStringList{QStringLiteral("command"), QStringLiteral("select"), QStringLiteral("number"),
+                                    QStringLiteral("boolean"), QStringLiteral("_description")}));
     QCOMPARE(commandArguments, QStringList{QStringLiteral("--root")});
     QVERIFY(description.contains(QLatin1String("snake")));
+    // The settings app's main pane shows the first paragraph alone: the way to the program's
+    // own dialog must be there.
+    QVERIFY2(description.section(QStringLiteral("\n\n"), 0, 0).contains(QLatin1String("run \"tarvelin\"")),
+             qPrintable(description));
 }
 
 void TestXScreenSaver::joinsTheList_data()
@@ -378,7 +385,7 @@ void TestXScreenSaver::dialogKeepsColourInUserFolder()
     // A session that ends stops it so: the colour is kept all the same.
     QCOMPARE(::kill(pid_t(dialog.processId()), SIGTERM), 0);
     QVERIFY2(finishWithin(dialog, bounds::programMs), "the dialog did not end on SIGTERM");
-    QCOMPARE(dialog.exitCode(), 0);
+    QVERIFY(endedBySignal(dialog, SIGTERM));
     QCOMPARE(storedColor(home.settingsPath()), QStringLiteral("#00ffff"));
     QVERIFY(QDir(installed("libexec/xscreensaver")).entryList(QDir::Files | QDir::Hidden)
             == QStringList{QStringLiteral("tarvelin")});
@@ -571,7 +578,7 @@ void TestXScreenSaver::runsUnderTheDaemon()
     QVERIFY2(colourCount(shown) >= 1000, qPrintable(QStringLiteral("%1 colours").arg(colourCount(shown))));
 
     // The daemon ran the installed program, by its name, with --root.
-    const QVector<quint32> pid = x.cardinals(view, "_NET_WM_PID");
+    QVector<quint32> pid = x.cardinals(view, "_NET_WM_PID");
     QCOMPARE(pid.size(), 1);
     QCOMPARE(fileBytes(QStringLiteral("/proc/%1/comm").arg(pid.constFirst())).trimmed(), QByteArray("tarvelin"));
     QCOMPARE(fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid.constFirst())),
@@ -579,13 +586,31 @@ void TestXScreenSaver::runsUnderTheDaemon()
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid.constFirst())).symLinkTarget(),
              QFileInfo(m_program).canonicalFilePath());
 
+    // Cycling, the daemon stops the program and starts it anew (one program is selected), and
+    // says how the old one ended: one that obeyed its SIGTERM "exited normally with SIGTERM";
+    // one that ended with a status of its own, even 0, "exited abnormally".
+    const QByteArray child = "child pid " + QByteArray::number(pid.constFirst()) + " (";
+    const auto childLine = [&] {
+        const QByteArray log = daemonLog();
+        const int at = log.indexOf(child);
+        return at < 0 ? QByteArray() : log.mid(at, log.indexOf('\n', at) - at);
+    };
+    QCOMPARE(tell("-cycle"), 0);
+    TRY_VERIFY_WITHIN(!childLine().isEmpty(), stopBoundMs, "xscreensaver to log the end; its log: " + daemonLog());
+    QVERIFY2(childLine().contains("exited normally with SIGTERM"), childLine().constData());
+    TRY_VERIFY_WITHIN(findView() && x.cardinals(view, "_NET_WM_PID") != pid, startBoundMs,
+                      "Tarvelin started anew; xscreensaver's log: " + daemonLog());
+    pid = x.cardinals(view, "_NET_WM_PID");
+    QCOMPARE(pid.size(), 1);
+
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(tell("-deactivate"), 0);
     TRY_VERIFY_WITHIN(!processAlive(pid.constFirst()), stopBoundMs,
-                      "Tarvelin to end at once; xscreensaver's log: " + daemonLog());
+                      "Tarvelin to end; xscreensaver's log: " + daemonLog());
     const qint64 ended = clock.elapsed();
     QVERIFY2(!daemonLog().contains("did not die"), daemonLog().constData());
+    QVERIFY2(!daemonLog().contains("exited abnormally"), daemonLog().constData());
     QVERIFY2(!daemonLog().contains("tarvelin:"), daemonLog().constData());
     qInfo("Tarvelin ended %lld ms after xscreensaver-command -deactivate was sent", ended);
 }

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -28,6 +30,41 @@ bool makeExecutable(const QString &path)
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+
+// A limit on the size of files this process writes, for as long as it lives: the limit a
+// user's shell or a quota sets, met part-way through a write. The signal that would end
+// the process at the limit is ignored, as by a program that handles it, so the write fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        m_set = bytes == RLIM_INFINITY || ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    Q_DISABLE_COPY(FileSizeLimit)
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 } // namespace
 
 class TestXScreenSaverList : public QObject
@@ -43,6 +80,8 @@ private slots:
     void unreadableList();
     void fileCreatedOnceAndKept();
     void linkedFileKeepsItsLink();
+    void replacedWholeOrNotAtAll_data();
+    void replacedWholeOrNotAtAll();
     void notAFile_data();
     void notAFile();
     void homeFolder_data();
@@ -210,6 +249,73 @@ void TestXScreenSaverList::linkedFileKeepsItsLink()
     QVERIFY(QFileInfo(path).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), "mode: one\n" + newList);
+}
+
+void TestXScreenSaverList::replacedWholeOrNotAtAll_data()
+{
+    QTest::addColumn<int>("roomLeft"); // bytes a write may take short of the new file; -1: no limit
+    QTest::addColumn<bool>("added");
+
+    QTest::newRow("write stops after the first bytes") << 48 << false;
+    QTest::newRow("write stops short of the old file's length") << 200 << false;
+    QTest::newRow("write stops one byte short of the end") << -2 << false;
+    QTest::newRow("nothing stops the write") << -1 << true;
+}
+
+// A write that stops part-way, as at a file-size limit or a full disk, leaves the user's
+// file byte for byte as it was and says so; one that completes puts a new file in its
+// place (a new inode), never the old one rewritten in place.
+void TestXScreenSaverList::replacedWholeOrNotAtAll()
+{
+    QFETCH(int, roomLeft);
+    QFETCH(bool, added);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString path = home.filePath(QStringLiteral(".xscreensaver"));
+    // The list near the top, as XScreenSaver's own settings app writes the file: the new
+    // bytes differ from the old ones early on.
+    QByteArray before = "# XScreenSaver Preferences File\nmode:\t\trandom\nprograms:\t\t\\\n\t\t  maze --root\t\t\\n\n";
+    for (int line = 0; before.size() < 400; ++line)
+        before += "pointerHysteresis" + QByteArray::number(line) + ":\t10\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+    }
+    const XScreenSaverList::Edit edit = XScreenSaverList::withEntry(before, command);
+    QCOMPARE(edit.outcome, XScreenSaverList::Outcome::Added);
+    QVERIFY(edit.text.size() > before.size());
+    const ino_t inodeBefore = inodeOf(path);
+    QVERIFY(inodeBefore != 0);
+
+    XScreenSaverList list(path);
+    XScreenSaverList::Outcome outcome;
+    {
+        const rlim_t limit = roomLeft == -1 ? RLIM_INFINITY
+            : roomLeft < 0                  ? rlim_t(edit.text.size() + roomLeft + 1)
+                                            : rlim_t(roomLeft);
+        const FileSizeLimit fileSizeLimit(limit);
+        QVERIFY(fileSizeLimit.isSet());
+        outcome = list.add(command);
+    }
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (added) {
+        QCOMPARE(outcome, XScreenSaverList::Outcome::Added);
+        QCOMPARE(after, edit.text);
+        QVERIFY2(inodeOf(path) != inodeBefore, "the file was rewritten in place, not replaced");
+    } else {
+        QCOMPARE(outcome, XScreenSaverList::Outcome::Failed);
+        QVERIFY2(list.problem().contains(path), qPrintable(list.problem()));
+        QCOMPARE(after, before);
+        QCOMPARE(inodeOf(path), inodeBefore);
+    }
+    // No half-written file left beside it.
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral(".xscreensaver")});
 }
 
 void TestXScreenSaverList::notAFile_data()

@@ -70,3 +70,10 @@ QByteArray runWithin(const QString &program, const QStringList &arguments,
     }
     return process.readAllStandardOutput();
 }
+
+bool endedBySignal(const QProcess &process, int signalNumber)
+{
+    // For a process that a signal ended, the toolkit gives the signal's number as its code.
+    return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::CrashExit
+        && process.exitCode() == signalNumber;
+}

@@ -42,6 +42,9 @@ QByteArray awaitedFailure(const char *awaited, int boundMs);
 // nothing is left behind and the QProcess's destructor waits for nothing.
 bool finishWithin(QProcess &process, int boundMs);
 
+// Whether the process ended by that signal, as a program that obeys it after cleaning up does.
+bool endedBySignal(const QProcess &process, int signalNumber);
+
 // Ends a started process when the test leaves its scope, passed or not: asked to terminate,
 // and killed when it has not ended within the bound of a tool's run.
 class ProcessStopper

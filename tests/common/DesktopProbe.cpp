@@ -1,6 +1,7 @@
 #include "DesktopProbe.h"
 
 #include "BoundedWait.h"
+#include "ProgramFiles.h"
 #include "XServer.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ void DesktopProbe::start(QProcess &process, const QStringList &arguments, const 
 {
     process.setProcessEnvironment(environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
+    process.start(program.isEmpty() ? ownProgram() : program, arguments);
     process.waitForStarted(bounds::toolMs);
 }
 

@@ -26,9 +26,9 @@ public:
     QString display() const { return m_display; }
     QProcessEnvironment environment() const;
 
-    // Starts the built program on this display with the given arguments.
-    void start(QProcess &process, const QStringList &arguments,
-               const QString &program = QStringLiteral(TARVELIN_BINARY)) const;
+    // Starts the program (the test's own copy of the built one, unless named) on this display
+    // with the given arguments.
+    void start(QProcess &process, const QStringList &arguments, const QString &program = QString()) const;
 
     // The windows on the root that the process made (by their _NET_WM_PID) and that are
     // mapped where they can be seen.

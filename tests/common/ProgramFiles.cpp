@@ -1,5 +1,7 @@
 #include "ProgramFiles.h"
 
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -50,4 +52,13 @@ QString copyProgramInto(const QString &folder, const QString &program)
     const QString copy = QDir(folder).filePath(QFileInfo(program).fileName());
     QFile::remove(copy);
     return QFile::copy(program, copy) ? copy : QString();
+}
+
+QString ownProgram()
+{
+    static const QString copy = [] {
+        const QString folder = QDir(testenvironment::home()).filePath(QStringLiteral("program"));
+        return QDir().mkpath(folder) ? copyProgramInto(folder) : QString();
+    }();
+    return copy;
 }

@@ -24,3 +24,8 @@ QString keptPicturePath(QString name);
 // A copy of the program in a folder of its own, so its settings and log are the test's alone.
 // Returns the copy's path, or an empty text when it could not be made.
 QString copyProgramInto(const QString &folder, const QString &program = QStringLiteral(TARVELIN_BINARY));
+
+// The test's own copy of the built program, made on first use in the test's private home
+// folder and gone with it. Tests that run side by side never start the same file, so none
+// of them sees another's settings or log beside it.
+QString ownProgram();

@@ -1,4 +1,5 @@
 // The colour swatch button: its inset, its painted swatch and how it asks for a colour.
+#include "BoundedWait.h"
 #include "ModalDriver.h"
 #include "QtPushButtonColor.h"
 
@@ -188,7 +189,7 @@ void TestQtPushButtonColor::swatchOnScreenFollowsAcceptedColour()
     const auto shownCentre = [&button] {
         return button.screen()->grabWindow(button.winId()).toImage().pixelColor(37, 11).rgb();
     };
-    QTRY_COMPARE(shownCentre(), startColor.rgb());
+    QTRY_COMPARE_WITH_TIMEOUT(shownCentre(), startColor.rgb(), scaledMs(bounds::programMs));
 
     onNextModal<QColorDialog>([&](QColorDialog *dialog) {
         // Away from the button, so that closing the dialog exposes nothing of it.
@@ -197,7 +198,7 @@ void TestQtPushButtonColor::swatchOnScreenFollowsAcceptedColour()
         dialog->accept();
     });
     QTest::mouseClick(&button, Qt::LeftButton);
-    QTRY_COMPARE(shownCentre(), pickedColor.rgb());
+    QTRY_COMPARE_WITH_TIMEOUT(shownCentre(), pickedColor.rgb(), scaledMs(bounds::programMs));
 }
 
 void TestQtPushButtonColor::unchangedColourIsAnnouncedToo()

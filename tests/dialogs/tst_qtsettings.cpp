@@ -199,7 +199,7 @@ void TestQtSettings::previewTakesTheRoomGained()
 
     const QSize gained(80, 60);
     dialog.resize(dialog.size() + gained);
-    QTRY_COMPARE(groupBox(dialog)->size(), frameBefore + gained);
+    QTRY_COMPARE_WITH_TIMEOUT(groupBox(dialog)->size(), frameBefore + gained, scaledMs(bounds::programMs));
     QCOMPARE(preview->size(), before + gained);
 }
 
@@ -358,7 +358,7 @@ void TestQtSettings::firstEscapeAfterAMousePickCloses()
         if (QGuiApplication::mouseButtons() == Qt::NoButton)
             return;
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTRY_VERIFY(QGuiApplication::mouseButtons() == Qt::NoButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::mouseButtons() == Qt::NoButton, scaledMs(bounds::programMs));
     };
     QtSettings dialog;
     showDialog(dialog);
@@ -367,7 +367,7 @@ void TestQtSettings::firstEscapeAfterAMousePickCloses()
     elsewhere.show();
     QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
     elsewhere.activateWindow();
-    QTRY_VERIFY(elsewhere.isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.isActiveWindow(), scaledMs(bounds::programMs));
     // A click on a window asks for the focus; this one is given it only when asked below.
     dialog.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
     auto *button = dialog.findChild<QtPushButtonColor *>();
@@ -382,18 +382,18 @@ void TestQtSettings::firstEscapeAfterAMousePickCloses()
         });
         xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                  QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTRY_VERIFY(button->isDown() || preview->color() == pick);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isDown() || preview->color() == pick, scaledMs(bounds::programMs));
         letGo();
-        QTRY_COMPARE(preview->color(), pick);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->color(), pick, scaledMs(bounds::programMs));
         QVERIFY2(!button->isDown(), qPrintable(QStringLiteral("the swatch stayed pressed after %1 was picked")
                                                    .arg(pick.name())));
     }
 
     dialog.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     dialog.activateWindow();
-    QTRY_VERIFY(dialog.isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isActiveWindow(), scaledMs(bounds::programMs));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    QTRY_VERIFY2(dialog.isHidden(), "the first Escape did not close the dialog");
+    QTRY_VERIFY2_WITH_TIMEOUT(dialog.isHidden(), "the first Escape did not close the dialog", scaledMs(bounds::programMs));
 }
 
 void TestQtSettings::aboutOpensFreshDialogEachTime()

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 #include <functional>
 
 using Input = std::function<void(const DesktopProbe &, const QPoint &)>;
@@ -70,6 +72,7 @@ private slots:
     void answersWhileTheGuiThreadIsHeld_data();
     void answersWhileTheGuiThreadIsHeld();
     void sHeldWhileTheGuiThreadIsHeldIsOneCopy();
+    void signalEndsItWhileTheGuiThreadIsHeld();
 
 private:
     bool guiThreadIsHeld() const { return ErrorPipe::mainThreadIsHeld(m_saver.processId()); }
@@ -226,6 +229,17 @@ void TestInputWatch::sHeldWhileTheGuiThreadIsHeldIsOneCopy()
     m_desktop->click();
     TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, bounds::programMs, "the saver's end on a click");
     QCOMPARE(m_saver.exitCode(), 0);
+}
+
+// XScreenSaver stops its programs with SIGTERM and waits for them to go. The saver's windows
+// keep nothing: the signal ends the process by itself even while the GUI thread cannot come
+// round to it.
+void TestInputWatch::signalEndsItWhileTheGuiThreadIsHeld()
+{
+    QCOMPARE(::kill(pid_t(m_saver.processId()), SIGTERM), 0);
+    TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, bounds::programMs,
+                      "the saver's end on SIGTERM while its GUI thread is held");
+    QVERIFY(endedBySignal(m_saver, SIGTERM));
 }
 
 QTEST_GUILESS_MAIN(TestInputWatch)

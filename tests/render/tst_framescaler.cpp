@@ -275,7 +275,7 @@ void TestFrameScaler::readsThisMachinesProcessorTimes()
     elapsed.start();
     volatile double sink = 0.0;
     ProcessorTimes after = before;
-    while (after.ownMs - before.ownMs < 300.0 && elapsed.elapsed() < 20000) {
+    while (after.ownMs - before.ownMs < 300.0 && elapsed.elapsed() < scaledMs(20000)) {
         for (int i = 0; i < 100000; ++i)
             sink = sink + std::sqrt(double(i));
         after = ProcessorTimes::now();

@@ -1,3 +1,4 @@
+#include "BoundedWait.h"
 #include "QtSnake.h"
 #include "QvFrameScaler.h"
 #include "SnakeFrame.h"
@@ -7,6 +8,8 @@
 #include "ProgramFiles.h"
 
 #include <QtTest>
+
+#include <array>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,6 +25,8 @@ private slots:
     void cleanupTestCase();
     void colourFilterFromSettingsFile_data();
     void colourFilterFromSettingsFile();
+    void eachChannelOfTheFilterReachesTheScene_data();
+    void eachChannelOfTheFilterReachesTheScene();
     void saveSettingsWritesLowerCaseHex_data();
     void saveSettingsWritesLowerCaseHex();
     void setColorTouchesNoFile();
@@ -209,6 +214,62 @@ void TestQtSnake::colourFilterFromSettingsFile()
             QCOMPARE(brightest[channel], 0);
         else
             QVERIFY2(brightest[channel] > 0, "a channel the filter lets through stays dark");
+    }
+}
+
+void TestQtSnake::eachChannelOfTheFilterReachesTheScene_data()
+{
+    QTest::addColumn<QColor>("filter");
+    // Green and blue differ in each, so a filter that reached the shader with two channels
+    // exchanged would show.
+    QTest::newRow("pure green") << QColor(0, 255, 0);
+    QTest::newRow("pure blue") << QColor(0, 0, 255);
+    QTest::newRow("orange #ff8000") << QColor(255, 128, 0);
+    QTest::newRow("#4080c0, every channel its own") << QColor(64, 128, 192);
+}
+
+// Each channel of the picture is the unfiltered scene's channel times the filter's own: a
+// channel the filter shuts stays dark everywhere, and the others keep their share.
+void TestQtSnake::eachChannelOfTheFilterReachesTheScene()
+{
+    QFETCH(QColor, filter);
+    static const char *const channelNames[3] = {"red", "green", "blue"};
+    const auto channelsOf = [](QRgb pixel) { return std::array<int, 3>{qRed(pixel), qGreen(pixel), qBlue(pixel)}; };
+
+    QtSnake view;
+    view.freezeTime(1.0f);
+    view.resize(48, 32);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setColor(Qt::white);
+    const QImage unfiltered = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    view.setColor(filter);
+    const QImage filtered = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!unfiltered.isNull() && filtered.size() == unfiltered.size());
+
+    const std::array<int, 3> wanted = channelsOf(filter.rgb());
+    std::array<int, 3> brightest = {0, 0, 0};
+    for (int y = 0; y < filtered.height(); ++y) {
+        for (int x = 0; x < filtered.width(); ++x) {
+            const std::array<int, 3> scene = channelsOf(unfiltered.pixel(x, y));
+            const std::array<int, 3> seen = channelsOf(filtered.pixel(x, y));
+            for (int channel = 0; channel < 3; ++channel) {
+                brightest[channel] = qMax(brightest[channel], seen[channel]);
+                // Where the unfiltered scene is at full strength, the shader's colour may
+                // have been brighter still before it was cut to 255.
+                const bool exact = wanted[channel] == 0 || scene[channel] < 250;
+                const int expected = qRound(scene[channel] * wanted[channel] / 255.0);
+                if (exact && qAbs(seen[channel] - expected) > 2)
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3 is %4 through %5, not %6 (%7 without the filter)")
+                                         .arg(x).arg(y).arg(QLatin1String(channelNames[channel]))
+                                         .arg(seen[channel]).arg(filter.name()).arg(expected).arg(scene[channel])));
+            }
+        }
+    }
+    for (int channel = 0; channel < 3; ++channel) {
+        if (wanted[channel] != 0)
+            QVERIFY2(brightest[channel] > 0, qPrintable(QStringLiteral("the %1 the filter lets through stays dark")
+                                                            .arg(QLatin1String(channelNames[channel]))));
     }
 }
 
@@ -450,7 +511,7 @@ void TestQtSnake::animationFollowsTheClock()
     view.resize(96, 54);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), 1.0, scaledMs(bounds::programMs));
 
     nowMs = startMs + spanMs;
     const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
@@ -483,7 +544,7 @@ void TestQtSnake::frozenTimeDrawsFullSize()
     view.resize(golden.size());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_COMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), QvFrameScaler::floorScale, scaledMs(bounds::programMs));
 
     view.freezeTime(1.0f);
     const QImage frame = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);

@@ -1,9 +1,12 @@
 // The still picture that stands in for the scene where OpenGL cannot draw it: how it
 // wanders over the picture, the colour filter, the notice in its corner, and its rest.
+#include "BoundedWait.h"
 #include "ChannelPeaks.h"
+#include "FrameDifference.h"
 #include "QtSnakeStill.h"
 #include "SceneFault.h"
 
+#include <QPainter>
 #include <QtTest>
 
 
@@ -11,7 +14,7 @@ namespace {
 
 const QSize pictureSize(960, 540);
 const QSize viewSize(320, 180);
-constexpr int settleBoundMs = 5000;
+constexpr int settleBoundMs = 15000;
 // A few of the still's frames at its usual rate.
 constexpr int quietMs = 1000;
 
@@ -59,11 +62,57 @@ bool fallsQuiet(const CountingStill &view)
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < settleBoundMs) {
+    while (waited.elapsed() < scaledMs(settleBoundMs)) {
         if (paintsDuring(view, quietMs) == 0)
             return true;
     }
     return false;
+}
+
+
+// What a view of that size shows `seconds` after it was made, painted here as the view
+// paints it: the part of the filtered picture that shownPart gives for that moment.
+QImage framingAt(const QImage &filtered, const QSize &view, double seconds)
+{
+    QImage framed(view, QImage::Format_RGB32);
+    QPainter painter(&framed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), filtered, QtSnakeStill::shownPart(filtered.size(), view, seconds));
+    return framed;
+}
+
+// A frame a view showed, and the span of the test's clock in which it was painted.
+struct ShownFrame
+{
+    QImage image;
+    double earliest = 0.0;
+    double latest = 0.0;
+};
+
+ShownFrame shownNow(QtSnakeStill &view, const QElapsedTimer &sinceMade)
+{
+    ShownFrame shown;
+    shown.earliest = sinceMade.elapsed() / 1000.0;
+    shown.image = view.grabShownFrame().convertToFormat(QImage::Format_RGB32);
+    shown.latest = sinceMade.elapsed() / 1000.0;
+    return shown;
+}
+
+// How many pixels of the frame differ from the view's framing at the moment within the
+// frame's span that it matches best.
+int pixelsOffItsFraming(const ShownFrame &shown, const QColor &filter)
+{
+    // The view's clock started before the test's, while it filtered the picture: a moment
+    // on an idle machine, longer on a busy one.
+    constexpr double lead = 1.0;
+    constexpr double step = 0.02;
+    const QImage filtered = QtSnakeStill::filtered(QtSnakeStill::picture(), filter);
+    int fewest = shown.image.width() * shown.image.height();
+    for (double seconds = shown.earliest; seconds <= shown.latest + lead; seconds += step) {
+        const QImage framed = framingAt(filtered, shown.image.size(), seconds);
+        fewest = qMin(fewest, compareFrames(shown.image, framed, 8).pixelsOverTolerance);
+    }
+    return fewest;
 }
 
 } // namespace
@@ -81,8 +130,11 @@ private slots:
     void filterMultipliesEachChannel_data();
     void filterMultipliesEachChannel();
     void showsThePictureThroughTheFilterWithItsNotice();
+    void noticeIsWrappedNeverCut_data();
+    void noticeIsWrappedNeverCut();
     void newColourShowsAtOnce();
     void restsWhileNotDrawing();
+    void shownFrameWandersWithTime();
 
 private:
     QTemporaryDir m_config;
@@ -220,7 +272,45 @@ void TestQtSnakeStill::showsThePictureThroughTheFilterWithItsNotice()
 
     view.setNotice(QString());
     QTRY_COMPARE_WITH_TIMEOUT(reddishPixels(view.grabShownFrame().convertToFormat(QImage::Format_RGB32), bottomLeft),
-                              0, settleBoundMs);
+                              0, scaledMs(settleBoundMs));
+}
+
+void TestQtSnakeStill::noticeIsWrappedNeverCut_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("room");
+
+    const QString reason = QStringLiteral("OpenGL 2.0 is not available here (GDI Generic 1.1.0): a still picture is shown");
+    QTest::newRow("the settings dialog's preview") << reason << 360;
+    QTest::newRow("a small host") << reason << 140;
+    QTest::newRow("a tiny host") << reason << 40;
+    QTest::newRow("a full screen: one line") << reason << 1900;
+    QTest::newRow("a word wider than the room")
+        << QStringLiteral("renderer \"llvmpipe-LLVM-15.0.6-256-bits-of-vector-width\" lacks it") << 90;
+    QTest::newRow("spaces in a row") << QStringLiteral("shaders   are   missing") << 60;
+}
+
+// Wherever the view is small, the notice goes on in more lines, each within the room, and
+// says all it says.
+void TestQtSnakeStill::noticeIsWrappedNeverCut()
+{
+    QFETCH(QString, notice);
+    QFETCH(int, room);
+
+    QFont font;
+    font.setPixelSize(9);
+    const QFontMetrics metrics(font);
+    const QStringList lines = QtSnakeStill::noticeLines(notice, metrics, room);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : lines) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= room || line.size() == 1, qPrintable(line));
+        QVERIFY2(!line.contains(QChar(0x2026)), qPrintable(line));
+    }
+    QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')), QString(notice).remove(QLatin1Char(' ')));
+    if (metrics.horizontalAdvance(notice) <= room)
+        QCOMPARE(lines, QStringList{notice});
+    else
+        QVERIFY(lines.size() > 1);
 }
 
 void TestQtSnakeStill::newColourShowsAtOnce()
@@ -244,7 +334,7 @@ void TestQtSnakeStill::restsWhileNotDrawing()
     view.resize(viewSize);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, scaledMs(settleBoundMs));
 
     view.setDrawing(false);
     QVERIFY2(fallsQuiet(view), "the still kept painting while stopped");
@@ -253,8 +343,46 @@ void TestQtSnakeStill::restsWhileNotDrawing()
     // Started again, it paints at once and goes on.
     const int before = view.paints;
     view.setDrawing(true);
-    QTRY_VERIFY_WITH_TIMEOUT(view.paints > before, settleBoundMs);
-    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, settleBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view.paints > before, scaledMs(settleBoundMs));
+    QTRY_VERIFY_WITH_TIMEOUT(paintsDuring(view, quietMs) >= 2, scaledMs(settleBoundMs));
+}
+
+// What a real view shows moves on from its first framing, and at every moment it is the
+// framing of that moment: the still wanders, it neither stands nor jumps.
+void TestQtSnakeStill::shownFrameWandersWithTime()
+{
+    QtSnakeStill view(QString(), nullptr);
+    QElapsedTimer sinceMade;
+    sinceMade.start();
+    view.resize(viewSize);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.windowPixelRatio(), 1.0);
+    const QColor filter = view.color();
+
+    const ShownFrame first = shownNow(view, sinceMade);
+    const int allPixels = first.image.width() * first.image.height();
+    const int firstOff = pixelsOffItsFraming(first, filter);
+    QVERIFY2(firstOff <= allPixels / 500,
+             qPrintable(QStringLiteral("%1 pixels of the first frame differ from the framing at %2-%3 s")
+                            .arg(firstOff).arg(first.earliest).arg(first.latest)));
+
+    // A move of a few pixels changes a good share of the view's pixels: the still moves
+    // that far in a few seconds.
+    ShownFrame later;
+    int moved = 0;
+    const auto movedOn = [&] {
+        later = shownNow(view, sinceMade);
+        moved = compareFrames(later.image, first.image, 8).pixelsOverTolerance;
+        return moved > allPixels / 4;
+    };
+    TRY_VERIFY_WITHIN(movedOn(), 20000,
+                      QStringLiteral("the still to move on from its first framing (%1 of %2 pixels changed in %3 s)")
+                          .arg(moved).arg(allPixels).arg(later.latest - first.latest));
+    const int laterOff = pixelsOffItsFraming(later, filter);
+    QVERIFY2(laterOff <= allPixels / 500,
+             qPrintable(QStringLiteral("%1 pixels of the frame shown at %2-%3 s differ from the framing of that moment")
+                            .arg(laterOff).arg(later.earliest).arg(later.latest)));
 }
 
 QTEST_MAIN(TestQtSnakeStill)

@@ -3,6 +3,7 @@
 // click still ends it.
 #include "BoundedWait.h"
 #include "DesktopProbe.h"
+#include "ProgramFiles.h"
 
 #include <QtTest>
 
@@ -63,7 +64,7 @@ void TestScaledSaver::copiesAndEndsOnClickWhileScaled()
     QProcessEnvironment environment = m_desktop->environment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvelin.frames.debug=true"));
     m_saver.setProcessEnvironment(environment);
-    m_saver.start(QStringLiteral(TARVELIN_BINARY), {QStringLiteral("/s")});
+    m_saver.start(ownProgram(), {QStringLiteral("/s")});
     QVERIFY2(m_saver.waitForStarted(bounds::toolMs), qPrintable(m_saver.errorString()));
 
     // Past the first second, when the scale has left its low start.

@@ -1,5 +1,6 @@
 // The view drawn through a probe shader that paints each pixel with its own position,
 // so a frame shows whether the rectangle and the size uniforms match the framebuffer.
+#include "BoundedWait.h"
 #include "ProgramFiles.h"
 #include "QtSnake.h"
 #include "QvFrameScaler.h"
@@ -122,8 +123,8 @@ void TestViewPixels::rectangleCoversEveryDevicePixel()
     QCOMPARE(view.devicePixelRatioF(), expectedRatio());
 
     view.resize(resizedTo);
-    QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
-    QTRY_COMPARE(view.grabFramebuffer().size(), resizedTo * expectedRatio());
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), 1.0, scaledMs(bounds::programMs));
+    QTRY_COMPARE_WITH_TIMEOUT(view.grabFramebuffer().size(), resizedTo * expectedRatio(), scaledMs(bounds::programMs));
     const QImage frame = view.grabFramebuffer();
     QVERIFY2(worstPixelError(frame) <= 2, "the frame does not match the position gradient");
 }
@@ -138,7 +139,7 @@ void TestViewPixels::scaleFollowsFrameTime()
     const QSize window = view.size() * expectedRatio();
 
     view.frameMs = 1000.0;
-    QTRY_COMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), QvFrameScaler::floorScale, scaledMs(bounds::programMs));
     const QSize drawn = view.frameScaler()->renderSize(window);
     QVERIFY(drawn.width() < window.width() / 4);
     // S copies this picture: the window's size, drawn coarse.
@@ -147,7 +148,7 @@ void TestViewPixels::scaleFollowsFrameTime()
     QVERIFY2(worstPixelError(frame, drawn) <= 2, "the stretched frame does not cover the window");
 
     view.frameMs = 1.0;
-    QTRY_COMPARE(view.frameScaler()->scale(), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), 1.0, scaledMs(bounds::programMs));
     frame = view.grabFramebuffer();
     QVERIFY2(worstPixelError(frame) <= 2, "the frame is not drawn at full size again");
 }
@@ -165,9 +166,9 @@ void TestViewPixels::windowStretchesReducedFrames()
     QCOMPARE(view.windowPixelRatio(), expectedRatio());
 
     view.frameMs = 1000.0;
-    QTRY_COMPARE(view.frameScaler()->scale(), QvFrameScaler::floorScale);
+    QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), QvFrameScaler::floorScale, scaledMs(bounds::programMs));
     const QSize drawn = view.frameScaler()->renderSize(window);
-    QTRY_COMPARE(view.grabFramebuffer().size(), drawn);
+    QTRY_COMPARE_WITH_TIMEOUT(view.grabFramebuffer().size(), drawn, scaledMs(bounds::programMs));
     const QImage copied = view.grabShownFrame().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(copied.size(), window);
     QVERIFY2(worstPixelError(copied, drawn) <= 2, "the copy is not the reduced frame stretched over the window");
@@ -185,7 +186,7 @@ void TestViewPixels::windowStretchesReducedFrames()
                                         + qAbs(qGreen(shown.pixel(x, y)) - qGreen(copied.pixel(x, y))));
         return worst;
     };
-    QTRY_VERIFY2(screenDiffers() <= 2, "the screen does not show what S copies");
+    QTRY_VERIFY2_WITH_TIMEOUT(screenDiffers() <= 2, "the screen does not show what S copies", scaledMs(bounds::programMs));
 
     // A pinned instant is drawn at full size at once; so is a frame that fits again.
     view.freezeTime(1.0f);
@@ -206,7 +207,7 @@ void TestViewPixels::sceneSurvivesMoveToAnotherWindow()
     first.resize(view->size());
     first.show();
     QVERIFY(QTest::qWaitForWindowExposed(&first));
-    QTRY_COMPARE(view->frameScaler()->scale(), QvFrameScaler::floorScale);
+    QTRY_COMPARE_WITH_TIMEOUT(view->frameScaler()->scale(), QvFrameScaler::floorScale, scaledMs(bounds::programMs));
     const QSize drawn = view->frameScaler()->renderSize(view->size() * expectedRatio());
     QVERIFY2(worstPixelError(view->grabFramebuffer(), drawn) <= 2, "the first window does not show the scene");
     QCOMPARE(view->initializations, 1);
@@ -216,13 +217,13 @@ void TestViewPixels::sceneSurvivesMoveToAnotherWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     view->setParent(&second);
     view->show();
-    QTRY_COMPARE(view->initializations, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(view->initializations, 2, scaledMs(bounds::programMs));
     QVERIFY2(worstPixelError(view->grabFramebuffer(), drawn) <= 2, "the second window does not show the scene");
 
     // Two timers of 25 ms would both have fired within a few intervals.
     view->timerIds.clear();
     view->timerEvents = 0;
-    QTRY_VERIFY(view->timerEvents >= 8);
+    QTRY_VERIFY_WITH_TIMEOUT(view->timerEvents >= 8, scaledMs(bounds::programMs));
     QCOMPARE(view->timerIds.size(), 1);
 }
 

@@ -162,6 +162,8 @@ class TestSettingsFile : public QObject
 {
     Q_OBJECT
 
+// Each table runs as a test of its own (tests/settings/CMakeLists.txt names them), so that
+// they run side by side; a new one needs its line there.
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -304,7 +306,7 @@ void TestSettingsFile::endWith(QProcess &process, const QString &keys)
     waiting.start();
     do
         m_desktop->key(keys);
-    while (!waitForExit(process, 2000) && waiting.elapsed() < endBoundMs);
+    while (!waitForExit(process, 2000) && waiting.elapsed() < scaledMs(endBoundMs));
     QVERIFY2(process.state() == QProcess::NotRunning, "the program did not end on input");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
@@ -533,7 +535,7 @@ void TestSettingsFile::chooseColour(QProcess &settings, const QString &dialog, c
         m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("type"), chosen.name()});
         m_desktop->key(QStringLiteral("Return"));
     } while (!waitUntil([&] { return !swatchOnScreen(dialog, chosen).isNull(); }, 5000)
-             && waiting.elapsed() < startBoundMs);
+             && waiting.elapsed() < scaledMs(startBoundMs));
     TRY_VERIFY_WITHIN(!swatchOnScreen(dialog, chosen).isNull(), startBoundMs,
                       "the colour button showing the chosen colour");
 }
@@ -631,7 +633,7 @@ void TestSettingsFile::colourSurvivesPlacesThatCannotBeWritten()
     if (QTest::currentTestFailed())
         return;
     // Whatever lies beside the file, the program ends soon after its dialog.
-    QVERIFY2(ending.elapsed() < 15000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(ending.elapsed())));
+    QVERIFY2(ending.elapsed() < scaledMs(15000), qPrintable(QStringLiteral("the program took %1 ms to end").arg(ending.elapsed())));
 
     if (storedBeside) {
         QCOMPARE(storedColor(ini), chosen.name());
@@ -726,10 +728,10 @@ void TestSettingsFile::userIsToldWhenColourIsLost()
                   500);
         windows = m_desktop->visibleWindows(settings.processId());
     } while (windows.contains(dialog.toULongLong()) && settings.state() == QProcess::Running
-             && waiting.elapsed() < endBoundMs);
+             && waiting.elapsed() < scaledMs(endBoundMs));
     QTRY_VERIFY2_WITH_TIMEOUT(!(windows = m_desktop->visibleWindows(settings.processId())).isEmpty()
                                   || settings.state() != QProcess::Running,
-                              "no message box after the dialog closed", endBoundMs);
+                              "no message box after the dialog closed", scaledMs(endBoundMs));
     QVERIFY2(settings.state() == QProcess::Running, "the program ended without telling the user");
     const qulonglong box = windows.constFirst();
     QCOMPARE(m_desktop->title(box), QStringLiteral("Tarvelin"));
@@ -741,7 +743,7 @@ void TestSettingsFile::userIsToldWhenColourIsLost()
     do {
         m_desktop->focus(box);
         m_desktop->key(QStringLiteral("Return"));
-    } while (!waitForExit(settings, 2000) && waiting.elapsed() < endBoundMs);
+    } while (!waitForExit(settings, 2000) && waiting.elapsed() < scaledMs(endBoundMs));
     QVERIFY2(settings.state() == QProcess::NotRunning, "the message box did not close on Return");
     QCOMPARE(settings.exitStatus(), QProcess::NormalExit);
     QCOMPARE(settings.exitCode(), 2);

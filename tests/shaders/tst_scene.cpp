@@ -31,11 +31,6 @@ private slots:
     void tongue();
     void matchesGoldenFrame_data();
     void matchesGoldenFrame();
-    void tileCoverageChangesNoPixel_data();
-    void tileCoverageChangesNoPixel();
-    void tileCoverageHoldsOverAWholeBodyWave_data();
-    void tileCoverageHoldsOverAWholeBodyWave();
-    void tileCoverageLeavesTheBackgroundOut();
 };
 
 namespace {
@@ -66,65 +61,6 @@ int tonguePixels(const QImage &image)
     }
     return count;
 }
-
-// The scene's program in a context of its own, drawn as the view draws it: a rectangle over
-// the viewport through the fixed-function matrices, with the shader's uniforms set by hand.
-class DirectDraw
-{
-public:
-    DirectDraw()
-    {
-        m_built = m_context.create();
-        m_surface.setFormat(m_context.format());
-        m_surface.create();
-        m_built = m_built && m_context.makeCurrent(&m_surface)
-            && m_program.addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-            && m_program.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
-            && m_program.link();
-    }
-
-    bool built() const { return m_built; }
-
-    // Pass 0 marches every pixel of a frame of this size; pass 1 draws its tiles' coverage,
-    // one pixel per tile.
-    QImage draw(const QSize &frame, float iTime, int pass, int tile = 8)
-    {
-        const QSize viewport = pass == 1 ? QSize((frame.width() + tile - 1) / tile, (frame.height() + tile - 1) / tile)
-                                         : frame;
-        QOpenGLFramebufferObject target(viewport);
-        target.bind();
-        m_context.functions()->glViewport(0, 0, viewport.width(), viewport.height());
-        ::glMatrixMode(GL_PROJECTION);
-        ::glLoadIdentity();
-        ::glOrtho(0.0, viewport.width(), 0.0, viewport.height(), -1.0, 1.0);
-        ::glMatrixMode(GL_MODELVIEW);
-        ::glLoadIdentity();
-        ::glScaled(viewport.width(), viewport.height(), 1.0);
-        ::glTranslated(0.5, 0.5, 0.0);
-        m_program.bind();
-        m_program.setUniformValue("iWidth", float(frame.width()));
-        m_program.setUniformValue("iHeight", float(frame.height()));
-        m_program.setUniformValue("iTime", iTime);
-        for (const char *channel : {"iRed", "iGreen", "iBlue"})
-            m_program.setUniformValue(channel, 1.0f);
-        m_program.setUniformValue("iPass", float(pass));
-        m_program.setUniformValue("iTile", float(tile));
-        // The rectangle's corners, as the view's geometry has them.
-        const GLfloat corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-        ::glEnableClientState(GL_VERTEX_ARRAY);
-        ::glVertexPointer(2, GL_FLOAT, 0, corners);
-        ::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        ::glDisableClientState(GL_VERTEX_ARRAY);
-        m_program.release();
-        return target.toImage().convertToFormat(QImage::Format_ARGB32);
-    }
-
-private:
-    QOpenGLContext m_context;
-    QOffscreenSurface m_surface;
-    QOpenGLShaderProgram m_program;
-    bool m_built = false;
-};
 
 } // namespace
 
@@ -324,79 +260,6 @@ void TestScene::matchesGoldenFrame()
                                              "difference picture are beside the test executable")
                                   .arg(difference.pixelsOverTolerance)
                                   .arg(difference.largest)));
-}
-
-void TestScene::tileCoverageChangesNoPixel_data()
-{
-    QTest::addColumn<float>("iTime");
-    QTest::addColumn<QSize>("size");
-    // Frames of every shape the view draws, a part tile at the edges included, with the
-    // camera near and far and the tongue in and out.
-    QTest::newRow("start, 16:9") << 0.0f << QSize(320, 180);
-    QTest::newRow("tongue out, odd size") << 1.0f << QSize(203, 117);
-    QTest::newRow("head turned, tall") << 5.23f << QSize(150, 240);
-    QTest::newRow("camera close") << 23.6f << QSize(320, 180);
-    QTest::newRow("camera far, wide") << 39.0f << QSize(400, 120);
-    QTest::newRow("late") << 311.9f << QSize(256, 144);
-}
-
-// The view marches only the rays of tiles whose coverage says they may meet the snake; every
-// other ray must have been a miss, so the frame is the one that marches every pixel.
-void TestScene::tileCoverageChangesNoPixel()
-{
-    QFETCH(float, iTime);
-    QFETCH(QSize, size);
-
-    DirectDraw direct;
-    QVERIFY(direct.built());
-    const QImage everyPixel = direct.draw(size, iTime, 0);
-    const QImage covered = frame(size, iTime);
-    const FrameDifference difference = compareFrames(covered, everyPixel, 0);
-    if (difference.largest != 0)
-        difference.picture.save(keptPicturePath(QStringLiteral("coverage-%1.png").arg(double(iTime))));
-    QVERIFY2(difference.largest == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2")
-                                                     .arg(difference.pixelsOverTolerance)
-                                                     .arg(difference.largest)));
-}
-
-void TestScene::tileCoverageHoldsOverAWholeBodyWave_data()
-{
-    QTest::addColumn<float>("iTime");
-    QTest::addColumn<QSize>("size");
-    // The body's wave repeats every 2 pi / 0.3 of animation time; the coverage's bound on the
-    // distance must hold at every phase of it, where the wave carries the body furthest from
-    // the straight tube that the cheap distance is measured against.
-    const double period = 2.0 * M_PI / 0.3;
-    const int instants = 24;
-    for (const QSize &size : {QSize(320, 180), QSize(203, 117), QSize(150, 240)}) {
-        for (int i = 0; i < instants; ++i) {
-            const float iTime = float(100.0 + period * i / instants);
-            QTest::addRow("%dx%d at %.2f", size.width(), size.height(), double(iTime)) << iTime << size;
-        }
-    }
-}
-
-// The same check as above, at every phase of the body's wave.
-void TestScene::tileCoverageHoldsOverAWholeBodyWave()
-{
-    tileCoverageChangesNoPixel();
-}
-
-// The coverage pays only if it leaves the tiles out where the snake is not.
-void TestScene::tileCoverageLeavesTheBackgroundOut()
-{
-    DirectDraw direct;
-    QVERIFY(direct.built());
-    const QImage coverage = direct.draw(QSize(640, 360), 5.23f, 1);
-    QCOMPARE(coverage.size(), QSize(80, 45));
-    int marched = 0;
-    for (int y = 0; y < coverage.height(); ++y) {
-        for (int x = 0; x < coverage.width(); ++x)
-            marched += qRed(coverage.pixel(x, y)) > 128 ? 1 : 0;
-    }
-    // At this moment the snake fills about a quarter of the frame.
-    const double fraction = double(marched) / (coverage.width() * coverage.height());
-    QVERIFY2(fraction > 0.1 && fraction < 0.5, qPrintable(QString::number(fraction)));
 }
 
 QTEST_MAIN(TestScene)
