@@ -214,7 +214,7 @@ void QtSnakeStill::drawNotice(QPainter &painter, double seconds)
     const QFontMetrics metrics(small);
     const int margin = pixels / 2;
     const int padding = qMax(2, pixels / 4);
-    const QStringList lines = noticeLines(m_notice, metrics, width() - 2 * (margin + padding));
+    const QStringList lines = shownNoticeLines(m_notice, metrics, width() - 2 * (margin + padding));
     int widest = 0;
     for (const QString &line : lines)
         widest = qMax(widest, metrics.horizontalAdvance(line));
@@ -241,6 +241,34 @@ void QtSnakeStill::drawNotice(QPainter &painter, double seconds)
     painter.setPen(QColor(208, 208, 208));
     painter.drawText(place.adjusted(padding, padding, -padding, -padding), Qt::AlignLeft | Qt::AlignVCenter,
                      lines.join(QLatin1Char('\n')));
+}
+
+namespace {
+
+// The notice without its first part in brackets, brackets within it included.
+QString withoutBrackets(const QString &notice)
+{
+    const int open = notice.indexOf(QLatin1String(" ("));
+    if (open < 0)
+        return notice;
+    int depth = 0;
+    for (int i = open + 1; i < notice.size(); ++i) {
+        if (notice.at(i) == QLatin1Char('('))
+            ++depth;
+        else if (notice.at(i) == QLatin1Char(')') && --depth == 0)
+            return notice.left(open) + notice.mid(i + 1);
+    }
+    return notice;
+}
+
+} // namespace
+
+QStringList QtSnakeStill::shownNoticeLines(const QString &notice, const QFontMetrics &metrics, int room)
+{
+    const QStringList lines = noticeLines(notice, metrics, room);
+    if (lines.size() <= fullNoticeLines)
+        return lines;
+    return noticeLines(withoutBrackets(notice), metrics, room);
 }
 
 QStringList QtSnakeStill::noticeLines(const QString &notice, const QFontMetrics &metrics, int room)

@@ -50,6 +50,11 @@ public:
     // The notice in lines no wider than the room, broken between words (and inside a word
     // only where the word alone is wider): never cut short, since the reason is its point.
     static QStringList noticeLines(const QString &notice, const QFontMetrics &metrics, int room);
+    // The lines shown: where the whole notice would take more than two, the notice without
+    // the driver's name in brackets (the log keeps it), so that a small view shows the reason
+    // and still mostly the picture.
+    static QStringList shownNoticeLines(const QString &notice, const QFontMetrics &metrics, int room);
+    static constexpr int fullNoticeLines = 2;
 
     // The still as kept, before the colour filter.
     static QImage picture();

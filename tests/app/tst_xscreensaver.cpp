@@ -423,9 +423,9 @@ void TestXScreenSaver::drawsInSettingsAppPreview_data()
         << QStringList{QStringLiteral("--root"), QStringLiteral("--fps"), QStringLiteral("--no-fps"),
                        QStringLiteral("--mono"), QStringLiteral("--install"), QStringLiteral("--noinstall"),
                        QStringLiteral("--pair"), QStringLiteral("--visual"), QStringLiteral("default"),
-                       QStringLiteral("--geometry"), QStringLiteral("50x40+10+10"), QStringLiteral("--speed"),
+                       QStringLiteral("--geometry"), QStringLiteral("50x40+10+10"), QStringLiteral("--wireframe"),
                        QStringLiteral("--window-id"), QStringLiteral("%x")}
-        << QStringLiteral("%x") << false << QByteArray("\"--speed\"");
+        << QStringLiteral("%x") << false << QByteArray("\"--wireframe\"");
     QTest::newRow("--display names the display")
         << QStringList{QStringLiteral("--display"), QStringLiteral("%display"), QStringLiteral("--root"),
                        QStringLiteral("--window-id"), QStringLiteral("%x")}

@@ -2,6 +2,7 @@
 // with every other line kept, found when it is there already, and refused with a reason
 // where the file cannot be read as XScreenSaver reads it or cannot be replaced.
 
+#include "FileSizeLimit.h"
 #include "XScreenSaverList.h"
 
 #include <QtTest>
@@ -29,35 +30,6 @@ bool makeExecutable(const QString &path)
     file.close();
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
-
-
-// A limit on the size of files this process writes, for as long as it lives: the limit a
-// user's shell or a quota sets, met part-way through a write. The signal that would end
-// the process at the limit is ignored, as by a program that handles it, so the write fails.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_before;
-        limited.rlim_cur = bytes;
-        m_set = bytes == RLIM_INFINITY || ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    Q_DISABLE_COPY(FileSizeLimit)
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_before{};
-    void (*m_previousHandler)(int) = SIG_DFL;
-    bool m_set = false;
-};
 
 ino_t inodeOf(const QString &path)
 {

@@ -255,16 +255,19 @@ void TestXScreenSaverOptions::everyChoiceIsUnderstoodAndShows()
     start(arguments);
     if (QTest::currentTestFailed())
         return;
-    const QImage shot = m_desktop->screenshotOfScreen(
-        keptPicturePath(QStringLiteral("options-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+    const QString shotPath =
+        keptPicturePath(QStringLiteral("options-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QImage shot = m_desktop->screenshotOfScreen(shotPath);
     QVERIFY(!shot.isNull());
 
-    // The frame rate's overlay in the lower left corner, and nowhere else.
+    // The frame rate's overlay in the lower left corner, and nowhere else. It comes with the
+    // first second's figures, on the screen with the frame after them.
     const QRect corner(0, shot.height() - 80, 400, 80);
     const QRect above(0, 0, shot.width(), shot.height() - 80);
     const bool showsFrameRate = arguments.contains(QStringLiteral("--fps"));
     if (showsFrameRate) {
-        QVERIFY2(whitePixels(shot, corner) > 50, "no frame rate in the lower left corner");
+        TRY_VERIFY_WITHIN(whitePixels(shot = m_desktop->screenshotOfScreen(shotPath), corner) > 50,
+                          bounds::programMs, "the frame rate in the lower left corner");
         QCOMPARE(whitePixels(shot, above), 0);
     } else {
         const QString fault = filterFault(shot, filterOf(arguments));

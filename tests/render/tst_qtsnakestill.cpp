@@ -132,6 +132,8 @@ private slots:
     void showsThePictureThroughTheFilterWithItsNotice();
     void noticeIsWrappedNeverCut_data();
     void noticeIsWrappedNeverCut();
+    void smallViewsShowTheReasonWithoutTheDriver_data();
+    void smallViewsShowTheReasonWithoutTheDriver();
     void newColourShowsAtOnce();
     void restsWhileNotDrawing();
     void shownFrameWandersWithTime();
@@ -311,6 +313,41 @@ void TestQtSnakeStill::noticeIsWrappedNeverCut()
         QCOMPARE(lines, QStringList{notice});
     else
         QVERIFY(lines.size() > 1);
+}
+
+void TestQtSnakeStill::smallViewsShowTheReasonWithoutTheDriver_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QString>("shown");
+
+    const QString driver = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits) 1.1 Mesa 22.3.6");
+    const QString full = QStringLiteral("OpenGL 2.0 is not available here (%1): a still picture is shown").arg(driver);
+    const QString reason = QStringLiteral("OpenGL 2.0 is not available here: a still picture is shown");
+    QTest::newRow("a full screen: all of it") << full << 1900 << full;
+    QTest::newRow("the settings dialog's preview: all of it, in two lines") << full << 360 << full;
+    QTest::newRow("a small host: the reason") << full << 180 << reason;
+    QTest::newRow("a tiny host: the reason, in more lines") << full << 60 << reason;
+    QTest::newRow("nothing in brackets") << reason << 60 << reason;
+    QTest::newRow("brackets that do not close") << QStringLiteral("shaders (none here: a still picture is shown")
+                                                << 60 << QStringLiteral("shaders (none here: a still picture is shown");
+}
+
+// Where the whole notice would cover much of a small view, the driver's name goes (the log
+// keeps it), never the reason.
+void TestQtSnakeStill::smallViewsShowTheReasonWithoutTheDriver()
+{
+    QFETCH(QString, notice);
+    QFETCH(int, room);
+    QFETCH(QString, shown);
+
+    QFont font;
+    font.setPixelSize(9);
+    const QFontMetrics metrics(font);
+    const QStringList lines = QtSnakeStill::shownNoticeLines(notice, metrics, room);
+    QCOMPARE(lines.join(QLatin1Char(' ')).remove(QLatin1Char(' ')), QString(shown).remove(QLatin1Char(' ')));
+    if (shown != notice)
+        QVERIFY(QtSnakeStill::noticeLines(notice, metrics, room).size() > QtSnakeStill::fullNoticeLines);
 }
 
 void TestQtSnakeStill::newColourShowsAtOnce()
