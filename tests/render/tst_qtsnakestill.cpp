@@ -115,6 +115,14 @@ int pixelsOffItsFraming(const ShownFrame &shown, const QColor &filter)
     return fewest;
 }
 
+// The notice's smallest letters, as a small view draws them.
+QFont smallestNoticeFont()
+{
+    QFont font;
+    font.setPixelSize(9);
+    return font;
+}
+
 } // namespace
 
 class TestQtSnakeStill : public QObject
@@ -299,9 +307,7 @@ void TestQtSnakeStill::noticeIsWrappedNeverCut()
     QFETCH(QString, notice);
     QFETCH(int, room);
 
-    QFont font;
-    font.setPixelSize(9);
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(smallestNoticeFont());
     const QStringList lines = QtSnakeStill::noticeLines(notice, metrics, room);
     QVERIFY(!lines.isEmpty());
     for (const QString &line : lines) {
@@ -341,9 +347,7 @@ void TestQtSnakeStill::smallViewsShowTheReasonWithoutTheDriver()
     QFETCH(int, room);
     QFETCH(QString, shown);
 
-    QFont font;
-    font.setPixelSize(9);
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(smallestNoticeFont());
     const QStringList lines = QtSnakeStill::shownNoticeLines(notice, metrics, room);
     QCOMPARE(lines.join(QLatin1Char(' ')).remove(QLatin1Char(' ')), QString(shown).remove(QLatin1Char(' ')));
     if (shown != notice)
