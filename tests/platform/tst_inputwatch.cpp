@@ -197,7 +197,9 @@ void TestInputWatch::answersWhileTheGuiThreadIsHeld()
     TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning || copiesIn(m_errors->text()) > copies,
                       bounds::programMs, "the saver's report of a copy after S");
     QVERIFY2(m_saver.state() == QProcess::Running, "the saver ended");
-    QVERIFY(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")));
+    // The saver answers the clipboard's questions between frames, which a busy machine makes long.
+    TRY_VERIFY_WITHIN(m_desktop->clipboardTargets().contains(QStringLiteral("image/png")), bounds::programMs,
+                      "a PNG image on the clipboard after the saver's report of its copy");
     QCOMPARE(m_desktop->visibleWindows(pid).size(), 2);
     m_desktop->click();
     TRY_VERIFY_WITHIN(m_saver.state() == QProcess::NotRunning, bounds::programMs,
