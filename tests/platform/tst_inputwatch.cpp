@@ -65,6 +65,8 @@ class TestInputWatch : public QObject
 {
     Q_OBJECT
 
+// The cases run as two tests (tests/platform/CMakeLists.txt names them); a new one needs its
+// name there.
 private slots:
     void initTestCase();
     void init();
