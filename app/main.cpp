@@ -162,6 +162,9 @@ int main(int argc, char *argv[])
         SaverSurface::prepare();
     QApplication application(toolkitArgc, toolkitArgv.data());
     WindowSystem::release();
+    const std::string fellBack = WindowSystem::noticeOnceStarted(QGuiApplication::platformName().toStdString());
+    if (!fellBack.empty())
+        tellUser(programName(argc, argv), fellBack);
     // The saver counts pointer moves. Merged into one while a slow frame is drawn, a flick of
     // the mouse would count as a single move and leave the saver running. The platform
     // plugin turns merging on as the application starts, so this must come after it.

@@ -21,6 +21,10 @@ std::string unreachable(int argc, char **argv);
 // reached); empty otherwise.
 std::string notice();
 
+// The same once the toolkit has started on the platform it names: a line when it had to take
+// the session's XWayland because its Wayland platform could not start; empty otherwise.
+std::string noticeOnceStarted(const std::string &platformName);
+
 // Lets go of what `unreachable` held to look. Called once the toolkit has connected: an X
 // server whose last client leaves resets itself and would refuse the toolkit meanwhile.
 void release();

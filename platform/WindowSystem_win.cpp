@@ -16,6 +16,11 @@ std::string WindowSystem::notice()
     return std::string();
 }
 
+std::string WindowSystem::noticeOnceStarted(const std::string &)
+{
+    return std::string();
+}
+
 void WindowSystem::release()
 {
 }

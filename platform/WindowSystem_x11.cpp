@@ -60,6 +60,8 @@ bool isX(const std::string &platform)
 }
 
 std::string s_notice;
+// The X display the toolkit may fall back to when its Wayland platform cannot start.
+std::string s_fallbackDisplay;
 
 Display *s_held = nullptr;
 
@@ -81,6 +83,13 @@ std::string WindowSystem::unreachable(int argc, char **argv)
     const bool hasX = name && *name;
     if (WaylandCompositor::isWayland(platform)) {
         const std::string failure = WaylandCompositor::unreachable();
+        if (failure.empty() && hasX && !named) {
+            // The toolkit's Wayland platform, which Debian ships apart (qtwayland5), may be
+            // missing or fail to start: then the toolkit would abort, where the session's
+            // XWayland can show the same.
+            ::setenv("QT_QPA_PLATFORM", (platform + ";xcb").c_str(), 1);
+            s_fallbackDisplay = name;
+        }
         if (failure.empty())
             return std::string();
         if (!hasX)
@@ -114,6 +123,14 @@ std::string WindowSystem::unreachable(int argc, char **argv)
 std::string WindowSystem::notice()
 {
     return s_notice;
+}
+
+std::string WindowSystem::noticeOnceStarted(const std::string &platformName)
+{
+    if (s_fallbackDisplay.empty() || !isX(platformName))
+        return std::string();
+    return "the toolkit's Wayland platform could not start (is qtwayland5 installed?); showing on XWayland "
+           "(X display \"" + s_fallbackDisplay + "\") instead";
 }
 
 void WindowSystem::release()
