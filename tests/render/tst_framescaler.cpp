@@ -324,8 +324,13 @@ void TestFrameScaler::workThatGivesWayIsNotOthers()
 {
     QFETCH(int, nice);
     QFETCH(bool, counted);
-    constexpr double busyEnoughMs = 500.0;
+    // Three times the slack: a count that took the busy programs' time for others' would be
+    // off by twice the slack at least.
+    constexpr double busyEnoughMs = 300.0;
     constexpr double tickSlackMs = 100.0;
+    // Programs at nice 19 beside others at normal priority get a sliver of the processor:
+    // beside four busy programs on two cores, a hundredth of a core.
+    constexpr int busyEnoughBoundMs = 4 * bounds::programMs;
 
     const BusyWork work(nice);
     QVERIFY(work.isRunning());
@@ -334,7 +339,7 @@ void TestFrameScaler::workThatGivesWayIsNotOthers()
     const ProcessorTimes before = ProcessorTimes::now();
     const double workBefore = work.usedMs();
     QVERIFY(allBefore >= 0.0 && before.valid);
-    TRY_VERIFY_WITHIN(work.usedMs() - workBefore >= busyEnoughMs, bounds::programMs,
+    TRY_VERIFY_WITHIN(work.usedMs() - workBefore >= busyEnoughMs, busyEnoughBoundMs,
                       "the busy programs to use some processor time");
     const double workMs = work.usedMs() - workBefore;
     const ProcessorTimes after = ProcessorTimes::now();
