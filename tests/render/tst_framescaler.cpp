@@ -324,9 +324,7 @@ void TestFrameScaler::workThatGivesWayIsNotOthers()
 {
     QFETCH(int, nice);
     QFETCH(bool, counted);
-    // Three times the slack: a count that took the busy programs' time for others' would be
-    // off by twice the slack at least.
-    constexpr double busyEnoughMs = 300.0;
+    constexpr double busyEnoughMs = 500.0;
     constexpr double tickSlackMs = 100.0;
     // Programs at nice 19 beside others at normal priority get a sliver of the processor:
     // beside four busy programs on two cores, a hundredth of a core.
