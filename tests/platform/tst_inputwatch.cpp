@@ -71,12 +71,18 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void answersWhileTheGuiThreadIsHeld_data();
-    void answersWhileTheGuiThreadIsHeld();
+    void buttonsAnswerWhileTheGuiThreadIsHeld_data();
+    void buttonsAnswerWhileTheGuiThreadIsHeld() { answersWhileTheGuiThreadIsHeld(); }
+    void keysAnswerWhileTheGuiThreadIsHeld_data();
+    void keysAnswerWhileTheGuiThreadIsHeld() { answersWhileTheGuiThreadIsHeld(); }
+    void movesAnswerWhileTheGuiThreadIsHeld_data();
+    void movesAnswerWhileTheGuiThreadIsHeld() { answersWhileTheGuiThreadIsHeld(); }
     void sHeldWhileTheGuiThreadIsHeldIsOneCopy();
     void signalEndsItWhileTheGuiThreadIsHeld();
 
 private:
+    // The input of the row ends the saver, or not, while its GUI thread is held.
+    void answersWhileTheGuiThreadIsHeld();
     bool guiThreadIsHeld() const { return ErrorPipe::mainThreadIsHeld(m_saver.processId()); }
     // Reading the saver's messages again, until it has reported twice that it draws: by then
     // it has handled the input it was held from, and the copy that input may have asked for.
@@ -146,7 +152,7 @@ void TestInputWatch::letTheGuiThreadGoOn()
                       bounds::programMs, "two reports of frames drawn once the GUI thread went on");
 }
 
-void TestInputWatch::answersWhileTheGuiThreadIsHeld_data()
+void TestInputWatch::buttonsAnswerWhileTheGuiThreadIsHeld_data()
 {
     QTest::addColumn<Input>("input");
     QTest::addColumn<bool>("ends");
@@ -158,12 +164,26 @@ void TestInputWatch::answersWhileTheGuiThreadIsHeld_data()
     QTest::newRow("wheel down") << clickOf(5) << false;
     QTest::newRow("wheel left") << clickOf(6) << false;
     QTest::newRow("wheel right") << clickOf(7) << false;
+}
+
+void TestInputWatch::keysAnswerWhileTheGuiThreadIsHeld_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<bool>("ends");
+
     QTest::newRow("A") << keyOf(QStringLiteral("a")) << true;
     QTest::newRow("Escape") << keyOf(QStringLiteral("Escape")) << true;
     // A modifier goes down before the key it modifies, and ends the saver by itself.
     QTest::newRow("Shift alone") << keyOf(QStringLiteral("Shift_L")) << true;
     QTest::newRow("Control alone") << keyOf(QStringLiteral("Control_L")) << true;
     QTest::newRow("S") << keyOf(QStringLiteral("s")) << false;
+}
+
+void TestInputWatch::movesAnswerWhileTheGuiThreadIsHeld_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<bool>("ends");
+
     QTest::newRow("twelve quick moves") << movesOf(12) << true;
     QTest::newRow("five quick moves") << movesOf(5) << false;
 }
