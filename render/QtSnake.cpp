@@ -5,11 +5,15 @@
 #include "QvTileCoverage.h"
 #include "SceneLog.h"
 #include "SceneSupport.h"
+#include "WindowBackdrop.h"
+#include "WorkingSet.h"
 
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QtGui/qopengl.h>
 
@@ -26,10 +30,12 @@ QtSnake::QtSnake(QWidget *parent)
     m_scaler.reset(new QvFrameScaler(this));
     connect(this, &QOpenGLWidget::frameSwapped, m_scaler.data(), &QvFrameScaler::frameShown);
     connect(this, &QOpenGLWidget::resized, this, &QtSnake::smoothFramebuffer);
+    connect(this, &QOpenGLWidget::frameSwapped, this, &QtSnake::frameOnScreen);
 
     m_coverage.reset(new QvTileCoverage(this));
     m_geometry.reset(new QvGeometryRectangle(this));
     loadSettings();
+    m_still.setFilter(m_color);
 }
 
 QtSnake::~QtSnake()
@@ -44,10 +50,13 @@ QtSnake::~QtSnake()
 
 void QtSnake::cleanup()
 {
-    if (!m_program)
+    if (!m_initialized)
         return;
+    m_initialized = false;
+    m_buildAsked = false;
     makeCurrent();
     m_program.reset();
+    m_still.destroy();
     m_geometry->destroy();
     m_scaler->destroy();
     m_coverage->destroy();
@@ -62,6 +71,11 @@ QColor QtSnake::color() const
 void QtSnake::setColor(const QColor &color)
 {
     m_color = color;
+    if (m_showing == Showing::Scene)
+        return;
+    m_still.setFilter(color);
+    // While only the still shows, nothing else repaints it.
+    update();
 }
 
 QvFrameScaler *QtSnake::frameScaler() const
@@ -78,6 +92,9 @@ void QtSnake::setClock(QvFrameScaler::Clock clock)
 
 void QtSnake::freezeTime(float iTime)
 {
+    // A pinned instant is a frame of the scene someone means to compare: no still before it.
+    if (m_showing != Showing::Scene)
+        endFade();
     m_frozenTime = iTime;
     followFrameScale();
 }
@@ -150,7 +167,9 @@ float QtSnake::animationTime() const
 void QtSnake::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_repaintTimer.timerId()) {
-        if (!m_scaler->resting()) {
+        // The still does not move; it is drawn again only when asked.
+        const bool onlyStill = m_showing == Showing::Still && !m_program;
+        if (!onlyStill && !m_scaler->resting()) {
             followFrameScale();
             update();
         }
@@ -171,7 +190,15 @@ void QtSnake::initializeGL()
 
     m_geometry->initialize();
     setupProjection(framebufferPixels());
-    initShaders();
+    m_initialized = true;
+    // A view that shows the scene already, moved to a new context, builds it there at once;
+    // one that was fading in shows the scene alone from now on.
+    if (m_showing == Showing::Fading) {
+        m_showing = Showing::Scene;
+        m_still.release();
+    }
+    if (m_showing == Showing::Scene)
+        initShaders();
     // Starting an active QBasicTimer restarts it: a new context adds no second timer.
     if (m_drawing)
         m_repaintTimer.start(m_repaintIntervalMs, Qt::CoarseTimer, this);
@@ -215,9 +242,12 @@ void QtSnake::initShaders()
 {
     makeCurrent();
     m_program.reset(new QOpenGLShaderProgram(this));
+    // The toolkit keeps the built program where the driver lets it (the same one the look at
+    // the system built a moment ago, and the one built in the last run), which spares the
+    // driver most of the build.
     const bool built = m_program->create()
-        && m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-        && m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
+        && m_program->addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
+        && m_program->addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
         && m_program->link();
     if (built)
         return;
@@ -259,7 +289,7 @@ void QtSnake::setStretchedByWindow(bool stretched)
 void QtSnake::followFrameScale()
 {
     // A pinned instant is a picture someone means to compare or keep: always full size.
-    const double wanted = m_frozenTime || !m_windowStretches ? 1.0 : m_scaler->scale();
+    const double wanted = m_frozenTime || stretchesItself() ? 1.0 : m_scaler->scale();
     if (wanted == m_framebufferScale)
         return;
     m_framebufferScale = wanted;
@@ -277,7 +307,7 @@ void QtSnake::followFrameScale()
 
 void QtSnake::smoothFramebuffer()
 {
-    if (!m_windowStretches)
+    if (stretchesItself())
         return;
     // The toolkit has its new framebuffer bound when it says so.
     const GLuint texture = boundFramebufferTexture();
@@ -297,6 +327,11 @@ void QtSnake::paintGL()
 {
     if (m_retargeting)
         return;
+    m_drawnStillOpacity = 0.0f;
+    if (!m_program && m_still.draw(framebufferPixels(), 1.0f)) {
+        m_drawnStillOpacity = 1.0f;
+        return;
+    }
     if (!m_program || !m_program->isLinked()) {
         // Without the scene the rectangle would be drawn in fixed-function white; a screen
         // saver must not light up a dark room.
@@ -312,7 +347,7 @@ void QtSnake::paintGL()
     const QSize drawn = m_frozenTime ? window : m_scaler->startFrame(window);
     // Where the window does not stretch, a reduced frame goes into a target of its own
     // and is stretched over the view's framebuffer here.
-    const bool ownTarget = !m_windowStretches && drawn != m_frameSize && m_scaler->bindTarget(drawn);
+    const bool ownTarget = stretchesItself() && drawn != m_frameSize && m_scaler->bindTarget(drawn);
     if (ownTarget)
         m_frameSize = drawn;
     const bool covered = drawCoverage(m_frameSize);
@@ -323,6 +358,9 @@ void QtSnake::paintGL()
     drawPass(m_frameSize, m_frameSize, covered ? Pass::CoveredPixels : Pass::EveryPixel);
     if (ownTarget)
         m_scaler->drawTarget(defaultFramebufferObject(), framebuffer);
+    const float still = stillOpacity();
+    if (still > 0.0f && m_still.draw(framebuffer, still))
+        m_drawnStillOpacity = still;
 }
 
 bool QtSnake::drawCoverage(const QSize &frame)
@@ -391,9 +429,98 @@ QImage QtSnake::readFramebuffer()
 
 QImage QtSnake::copied(QImage frame) const
 {
+    if (m_drawnStillOpacity > 0.0f)
+        qCDebug(lcFrames, "the copy shows the still picture at opacity %.2f", double(m_drawnStillOpacity));
     qCDebug(lcFrames, "copied a frame drawn at time=%.9g, scale %.3f: %dx%d of %dx%d", double(m_frameTime),
             double(m_frameSize.width()) / qMax(1, frame.width()), m_frameSize.width(),
             m_frameSize.height(), frame.width(), frame.height());
     frame.setDevicePixelRatio(windowPixelRatio());
     return frame;
+}
+
+bool QtSnake::stretchesItself() const
+{
+    return !m_windowStretches || m_showing != Showing::Scene;
+}
+
+float QtSnake::stillOpacity() const
+{
+    switch (m_showing) {
+    case Showing::Still:
+        return 1.0f;
+    case Showing::Fading:
+        return qMax(0.0f, 1.0f - float(m_fade.elapsed()) / float(fadeMs));
+    case Showing::Scene:
+        break;
+    }
+    return 0.0f;
+}
+
+void QtSnake::showEvent(QShowEvent *event)
+{
+    QOpenGLWidget::showEvent(event);
+    // A window of its own shows the still from the moment it is mapped, before any frame.
+    if (isWindow() && m_showing == Showing::Still && !event->spontaneous())
+        WindowBackdrop::show(this, StillOverlay::shownFor(windowPixels(), m_color));
+}
+
+void QtSnake::frameOnScreen()
+{
+    switch (m_showing) {
+    case Showing::Still:
+        if (!m_program) {
+            // The build holds this thread for a while: it starts once the still is shown.
+            if (!m_buildAsked) {
+                m_buildAsked = true;
+                QTimer::singleShot(0, this, &QtSnake::buildScene);
+            }
+            return;
+        }
+        m_showing = Showing::Fading;
+        m_fade.start();
+        qCDebug(lcFrames, "live scene shown, %lld ms after the view was made", m_elapsed.elapsed());
+        return;
+    case Showing::Fading:
+        if (m_drawnStillOpacity <= 0.0f)
+            endFade();
+        return;
+    case Showing::Scene:
+        return;
+    }
+}
+
+void QtSnake::buildScene()
+{
+    if (!m_initialized || m_program)
+        return;
+    initShaders();
+    doneCurrent();
+    if (!m_program->isLinked())
+        endFade();
+    update();
+}
+
+void QtSnake::endFade()
+{
+    const bool faded = m_showing == Showing::Fading;
+    m_showing = Showing::Scene;
+    if (m_initialized) {
+        makeCurrent();
+        m_still.release();
+        if (!m_program)
+            initShaders();
+        doneCurrent();
+    } else {
+        m_still.release();
+    }
+    if (isWindow())
+        WindowBackdrop::clear(this);
+    followFrameScale();
+    if (faded)
+        qCDebug(lcFrames, "cross-fade ended, %lld ms after the view was made", m_elapsed.elapsed());
+    emit sceneShown();
+    // What the start needed and the scene does not (the driver's compiler above all) goes
+    // back to the system now.
+    const std::size_t given = WorkingSet::trim();
+    qCDebug(lcFrames, "gave back %.1f MB", double(given) / (1024.0 * 1024.0));
 }

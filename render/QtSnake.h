@@ -3,6 +3,7 @@
 #include "ColorSetting.h"
 #include "QvFrameScaler.h"
 #include "SceneView.h"
+#include "StillOverlay.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -73,10 +74,21 @@ public:
     // Decides the size frames are drawn at, and reports the frame rate once a second.
     QvFrameScaler *frameScaler() const;
 
+    // The scene's code takes the driver a while to build. Until it is ready the view shows
+    // the still picture of the scene through the filter; the scene then fades in over it.
+    enum class Showing { Still, Fading, Scene };
+    Showing showing() const { return m_showing; }
+    static constexpr int fadeMs = 500;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The still picture is gone: the view shows the live scene alone from now on.
+    void sceneShown();
+
 protected:
+    void showEvent(QShowEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void initializeGL() override;
     void resizeGL(int width, int height) override;
@@ -94,6 +106,16 @@ protected:
 private:
     void loadSettings();
     void initShaders();
+    // Builds the scene's program once a first frame (the still) is on the screen.
+    void buildScene();
+    // A frame is on the screen: moves on from the still to the scene as each is ready.
+    void frameOnScreen();
+    void endFade();
+    // How much of the still covers the frame being drawn, from 1 (all) to 0 (none).
+    float stillOpacity() const;
+    // Whether the view stretches reduced frames itself rather than the window's composition:
+    // always while the still shows, which is drawn at the window's own pixels.
+    bool stretchesItself() const;
     void writeLog(const QByteArray &log) const;
     // Frees every GL object while its context is still current: the context goes when the
     // view moves to another window, and initializeGL follows in a new one.
@@ -146,4 +168,11 @@ private:
     int m_repaintIntervalMs = defaultRepaintIntervalMs;
     bool m_drawing = true;
     QMetaObject::Connection m_contextConnection;
+    bool m_initialized = false;
+    Showing m_showing = Showing::Still;
+    StillOverlay m_still;
+    QElapsedTimer m_fade;
+    bool m_buildAsked = false;
+    // The still's share of the frame drawn last.
+    float m_drawnStillOpacity = 0.0f;
 };

@@ -81,11 +81,12 @@ void SceneSupport::readContext(QOpenGLContext *context)
 
 void SceneSupport::buildSceneProgram()
 {
-    // The same steps as the view's own build, so a failure leaves the same log.
+    // The same steps as the view's own build, so a failure leaves the same log; the toolkit
+    // keeps the built program, so that the view's build takes it from there.
     QOpenGLShaderProgram program;
     const bool built = program.create()
-        && program.addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-        && program.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
+        && program.addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
+        && program.addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
         && program.link();
     if (built)
         return;

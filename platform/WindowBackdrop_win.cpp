@@ -1,0 +1,13 @@
+// On Windows the first picture is the view's first frame, which shows the still picture: a
+// window class's background brush would be painted by the toolkit's own handling of erasing,
+// which paints nothing.
+
+#include "WindowBackdrop.h"
+
+void WindowBackdrop::show(QWidget *, const QImage &)
+{
+}
+
+void WindowBackdrop::clear(QWidget *)
+{
+}
