@@ -4,6 +4,7 @@
 #include "QvGeometryRectangle.h"
 #include "QvTileCoverage.h"
 #include "SceneLog.h"
+#include "ScenePass.h"
 #include "SceneSupport.h"
 #include "WindowBackdrop.h"
 #include "WorkingSet.h"
@@ -189,7 +190,7 @@ void QtSnake::initializeGL()
     // with the frame before.
 
     m_geometry->initialize();
-    setupProjection(framebufferPixels());
+    ScenePass::setupProjection(framebufferPixels());
     m_initialized = true;
     // A view that shows the scene already, moved to a new context, builds it there at once;
     // one that was fading in shows the scene alone from now on.
@@ -227,15 +228,6 @@ void QtSnake::setRepaintInterval(int milliseconds)
     m_repaintIntervalMs = milliseconds;
     if (m_repaintTimer.isActive())
         m_repaintTimer.start(m_repaintIntervalMs, Qt::CoarseTimer, this);
-}
-
-void QtSnake::setupProjection(const QSize &pixels)
-{
-    ::glMatrixMode(GL_PROJECTION);
-    ::glLoadIdentity();
-    ::glOrtho(0.0, double(pixels.width()), 0.0, double(pixels.height()), -1.0, 1.0);
-    ::glMatrixMode(GL_MODELVIEW);
-    ::glLoadIdentity();
 }
 
 void QtSnake::initShaders()
@@ -277,7 +269,7 @@ void QtSnake::resizeGL(int width, int height)
     Q_UNUSED(height)
     const QSize pixels = framebufferPixels();
     glViewport(0, 0, pixels.width(), pixels.height());
-    setupProjection(pixels);
+    ScenePass::setupProjection(pixels);
 }
 
 void QtSnake::setStretchedByWindow(bool stretched)
@@ -355,7 +347,7 @@ void QtSnake::paintGL()
         m_scaler->bindTarget(m_frameSize);
     else
         glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
-    drawPass(m_frameSize, m_frameSize, covered ? Pass::CoveredPixels : Pass::EveryPixel);
+    drawPass(m_frameSize, m_frameSize, covered ? ScenePass::Kind::CoveredPixels : ScenePass::Kind::EveryPixel);
     if (ownTarget)
         m_scaler->drawTarget(defaultFramebufferObject(), framebuffer);
     const float still = stillOpacity();
@@ -367,39 +359,13 @@ bool QtSnake::drawCoverage(const QSize &frame)
 {
     if (!m_coverage->bindTarget(frame))
         return false;
-    drawPass(QvTileCoverage::tilesFor(frame), frame, Pass::Coverage);
+    drawPass(QvTileCoverage::tilesFor(frame), frame, ScenePass::Kind::Coverage);
     return true;
 }
 
-void QtSnake::drawPass(const QSize &viewport, const QSize &frame, Pass pass)
+void QtSnake::drawPass(const QSize &viewport, const QSize &frame, ScenePass::Kind pass)
 {
-    glViewport(0, 0, viewport.width(), viewport.height());
-    setupProjection(viewport);
-    m_program->bind();
-    m_program->setUniformValue("iHeight", float(frame.height()));
-    m_program->setUniformValue("iTime", m_frameTime);
-    m_program->setUniformValue("iWidth", float(frame.width()));
-    m_program->setUniformValue("iRed", float(m_color.redF()));
-    m_program->setUniformValue("iGreen", float(m_color.greenF()));
-    m_program->setUniformValue("iBlue", float(m_color.blueF()));
-    m_program->setUniformValue("iPass", float(static_cast<int>(pass)));
-    m_program->setUniformValue("iTile", float(QvTileCoverage::tileSize));
-    m_program->setUniformValue("iCoverage", 0);
-    const bool readsCoverage = pass == Pass::CoveredPixels;
-    if (readsCoverage) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_coverage->texture());
-    }
-
-    ::glPushMatrix();
-    ::glScaled(viewport.width(), viewport.height(), 1.0);
-    ::glTranslated(0.5, 0.5, 0.0);
-    m_geometry->draw();
-    ::glPopMatrix();
-    // The toolkit composes the window with its own textures after this.
-    if (readsCoverage)
-        glBindTexture(GL_TEXTURE_2D, 0);
-    m_program->release();
+    ScenePass::draw(*m_program, *m_geometry, viewport, {frame, m_frameTime, m_color, m_coverage->texture()}, pass);
 }
 
 QImage QtSnake::grabShownFrame()
@@ -469,7 +435,10 @@ void QtSnake::frameOnScreen()
     switch (m_showing) {
     case Showing::Still:
         if (!m_program) {
-            // The build holds this thread for a while: it starts once the still is shown.
+            // The driver turns the scene into code when it is first drawn, which holds this
+            // thread for a while on the first start (its cache spares later ones): it starts
+            // once the still is on the screen. Input that ends the saver is answered beside
+            // this thread meanwhile (InputWatch).
             if (!m_buildAsked) {
                 m_buildAsked = true;
                 QTimer::singleShot(0, this, &QtSnake::buildScene);

@@ -2,6 +2,7 @@
 
 #include "ColorSetting.h"
 #include "QvFrameScaler.h"
+#include "ScenePass.h"
 #include "SceneView.h"
 #include "StillOverlay.h"
 
@@ -120,15 +121,11 @@ private:
     // Frees every GL object while its context is still current: the context goes when the
     // view moves to another window, and initializeGL follows in a new one.
     void cleanup();
-    void setupProjection(const QSize &pixels);
-    // How the shader draws: every pixel marched, the tiles' coverage, or the frame with only
-    // the pixels of covered tiles marched.
-    enum class Pass { EveryPixel, Coverage, CoveredPixels };
     // Draws the coverage of a frame of this many pixels into its own target; false when
     // there is no target for it.
     bool drawCoverage(const QSize &frame);
     // Draws the rectangle over a viewport of this many pixels, for a frame of frame pixels.
-    void drawPass(const QSize &viewport, const QSize &frame, Pass pass);
+    void drawPass(const QSize &viewport, const QSize &frame, ScenePass::Kind pass);
     // The pixels of the framebuffer frames are drawn in, and of the window on the screen.
     QSize framebufferPixels() const;
     QSize windowPixels() const;

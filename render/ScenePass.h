@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QSize>
+#include <QtGui/qopengl.h>
+
+class QOpenGLShaderProgram;
+class QvGeometry;
+
+// One draw of the scene's shader over its rectangle: what a view's frames are made of, and
+// what the warm-up draws once so that the driver builds the very code the views will need.
+namespace ScenePass {
+
+// How the shader draws: every pixel marched, the tiles' coverage, or the frame with only the
+// pixels of covered tiles marched.
+enum class Kind { EveryPixel, Coverage, CoveredPixels };
+
+struct Frame
+{
+    // The frame's pixels, of which the viewport may be a reduced version (the coverage).
+    QSize pixels;
+    float time = 0.0f;
+    QColor filter;
+    // The coverage drawn before, which a CoveredPixels pass reads.
+    GLuint coverage = 0;
+};
+
+// Needs the program's context current; draws into the framebuffer bound now, over a viewport
+// of this many pixels.
+void draw(QOpenGLShaderProgram &program, QvGeometry &rectangle, const QSize &viewport, const Frame &frame, Kind kind);
+
+// Loads the pixel projection the rectangle is drawn with.
+void setupProjection(const QSize &pixels);
+
+} // namespace ScenePass
