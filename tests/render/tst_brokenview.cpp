@@ -1,6 +1,7 @@
 // The view built with a bundle whose fragment shader does not compile: it draws black,
 // never the bare rectangle, and leaves the build log beside the program. The look at the
 // system before the first view finds the failure first, with the same log.
+#include "LiveScene.h"
 #include "QtSnake.h"
 #include "SceneSupport.h"
 
@@ -38,6 +39,8 @@ void TestBrokenView::drawsBlack()
     view.resize(64, 48);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The build is tried once the still picture is on the screen; failed, the still goes.
+    WAIT_FOR_LIVE_SCENE(view);
     QVERIFY2(QFileInfo(logPath()).size() > 0, "no build log was written");
 
     // Paint the framebuffer red first: a frame that draws nothing would leave it so.
@@ -74,6 +77,7 @@ void TestBrokenView::probeFindsTheBuildFailing()
         view.resize(64, 48);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        WAIT_FOR_LIVE_SCENE(view);
     }
     QFile viewLog(logPath());
     QVERIFY(viewLog.open(QIODevice::ReadOnly));

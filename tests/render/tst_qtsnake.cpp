@@ -1,4 +1,5 @@
 #include "BoundedWait.h"
+#include "LiveScene.h"
 #include "QtSnake.h"
 #include "QvFrameScaler.h"
 #include "SnakeFrame.h"
@@ -511,6 +512,7 @@ void TestQtSnake::animationFollowsTheClock()
     view.resize(96, 54);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WAIT_FOR_LIVE_SCENE(view);
     QTRY_COMPARE_WITH_TIMEOUT(view.frameScaler()->scale(), 1.0, scaledMs(bounds::programMs));
 
     nowMs = startMs + spanMs;
@@ -565,6 +567,7 @@ void TestQtSnake::copiedFrameNamesItsTime()
     view.resize(160, 90);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WAIT_FOR_LIVE_SCENE(view);
     // The animation runs on the real clock; only the scaler's frames seem slow.
     QTest::qWait(50);
     const QImage copied = view.grabShownFrame().convertToFormat(QImage::Format_RGB32);

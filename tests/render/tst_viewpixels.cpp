@@ -1,6 +1,7 @@
 // The view drawn through a probe shader that paints each pixel with its own position,
 // so a frame shows whether the rectangle and the size uniforms match the framebuffer.
 #include "BoundedWait.h"
+#include "LiveScene.h"
 #include "ProgramFiles.h"
 #include "QtSnake.h"
 #include "QvFrameScaler.h"
@@ -120,6 +121,7 @@ void TestViewPixels::rectangleCoversEveryDevicePixel()
     view.resize(firstSize);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WAIT_FOR_LIVE_SCENE(view);
     QCOMPARE(view.devicePixelRatioF(), expectedRatio());
 
     view.resize(resizedTo);
@@ -136,6 +138,7 @@ void TestViewPixels::scaleFollowsFrameTime()
     view.resize(80, 60);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WAIT_FOR_LIVE_SCENE(view);
     const QSize window = view.size() * expectedRatio();
 
     view.frameMs = 1000.0;
@@ -207,6 +210,7 @@ void TestViewPixels::sceneSurvivesMoveToAnotherWindow()
     first.resize(view->size());
     first.show();
     QVERIFY(QTest::qWaitForWindowExposed(&first));
+    WAIT_FOR_LIVE_SCENE(*view);
     QTRY_COMPARE_WITH_TIMEOUT(view->frameScaler()->scale(), QvFrameScaler::floorScale, scaledMs(bounds::programMs));
     const QSize drawn = view->frameScaler()->renderSize(view->size() * expectedRatio());
     QVERIFY2(worstPixelError(view->grabFramebuffer(), drawn) <= 2, "the first window does not show the scene");
