@@ -489,7 +489,10 @@ void QtSnake::endFade()
         qCDebug(lcFrames, "cross-fade ended, %lld ms after the view was made", m_elapsed.elapsed());
     emit sceneShown();
     // What the start needed and the scene does not (the driver's compiler above all) goes
-    // back to the system now.
-    const std::size_t given = WorkingSet::trim();
-    qCDebug(lcFrames, "gave back %.1f MB", double(given) / (1024.0 * 1024.0));
+    // back to the system once the frames of the scene alone have been drawn for a moment: the
+    // driver builds code for each way a frame is drawn when it first meets it.
+    QTimer::singleShot(settledMs, this, [] {
+        const std::size_t given = WorkingSet::trim();
+        qCDebug(lcFrames, "gave back %.1f MB", double(given) / (1024.0 * 1024.0));
+    });
 }

@@ -80,6 +80,8 @@ public:
     enum class Showing { Still, Fading, Scene };
     Showing showing() const { return m_showing; }
     static constexpr int fadeMs = 500;
+    // From the scene shown alone to the memory the start needed handed back.
+    static constexpr int settledMs = 2000;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
