@@ -4,6 +4,7 @@
 #include "BoundedWait.h"
 #include "ChannelPeaks.h"
 #include "FrameDifference.h"
+#include "FramesLog.h"
 #include "LiveScene.h"
 #include "QtSnake.h"
 #include "StillOverlay.h"
@@ -31,42 +32,6 @@ namespace {
 // Small, as every GL window of the tests.
 const QSize viewSize(160, 90);
 
-// What the frames log says while it is on.
-class FramesLog
-{
-public:
-    FramesLog()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarvelin.frames.debug=true"));
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&FramesLog::take);
-    }
-    ~FramesLog()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    // The index of the first line that starts so, or -1.
-    static int indexOf(const QString &start)
-    {
-        for (int i = 0; i < s_lines.size(); ++i) {
-            if (s_lines.at(i).startsWith(start))
-                return i;
-        }
-        return -1;
-    }
-    static QString all() { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void take(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (qstrcmp(context.category, "tarvelin.frames") == 0)
-            s_lines << message;
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList FramesLog::s_lines;
 
 // The GPU stretches the still bilinearly and the toolkit's painter its own way: a pixel here
 // and there differs by a few levels, never the picture.

@@ -6,6 +6,7 @@
 
 #include "ChannelPeaks.h"
 #include "FrameDifference.h"
+#include "FramesLog.h"
 #include "ProgramFiles.h"
 
 #include <QtTest>
@@ -70,33 +71,6 @@ public:
     using QtSnake::frameScaler;
 };
 
-// What the frames log says while it is on.
-class FramesLog
-{
-public:
-    FramesLog()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarvelin.frames.debug=true"));
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&FramesLog::take);
-    }
-    ~FramesLog()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void take(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (qstrcmp(context.category, "tarvelin.frames") == 0)
-            s_lines << message;
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList FramesLog::s_lines;
 
 // A view on a clock the test dictates; frames take no time on it, so they are drawn at
 // the window's full size once the scale has risen.
