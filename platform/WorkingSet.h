@@ -15,4 +15,12 @@ namespace WorkingSet {
 // far as the system tells (0 where it does not).
 std::size_t trim();
 
+// Trims again where the process holds more than this many bytes beyond what it held after its
+// last trim: what the driver builds later (code for a new way of drawing a frame) brings its
+// compiler's pages back with it. Returns the bytes given back.
+std::size_t trimIfGrownBy(std::size_t bytes);
+
+// The bytes the process holds in memory now, where the system tells (0 where it does not).
+std::size_t residentBytes();
+
 } // namespace WorkingSet

@@ -6,11 +6,17 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+// What the process held after its last trim.
+std::atomic<std::size_t> s_afterTrim{0};
 
 struct Mapping
 {
@@ -84,5 +90,24 @@ std::size_t WorkingSet::trim()
     std::fclose(maps);
     for (const Mapping &each : clean)
         given += each.dropIfClean();
+    s_afterTrim = residentBytes();
     return given;
+}
+
+std::size_t WorkingSet::trimIfGrownBy(std::size_t bytes)
+{
+    if (residentBytes() <= s_afterTrim + bytes)
+        return 0;
+    return trim();
+}
+
+std::size_t WorkingSet::residentBytes()
+{
+    std::FILE *statm = std::fopen("/proc/self/statm", "re");
+    if (!statm)
+        return 0;
+    unsigned long size = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE)) : 0;
 }

@@ -491,8 +491,16 @@ void QtSnake::endFade()
     // What the start needed and the scene does not (the driver's compiler above all) goes
     // back to the system once the frames of the scene alone have been drawn for a moment: the
     // driver builds code for each way a frame is drawn when it first meets it.
-    QTimer::singleShot(settledMs, this, [] {
-        const std::size_t given = WorkingSet::trim();
-        qCDebug(lcFrames, "gave back %.1f MB", double(given) / (1024.0 * 1024.0));
+    QTimer::singleShot(settledMs, this, [this] {
+        logGivenBack(WorkingSet::trim());
+        // And again whenever it has come back in quantity.
+        connect(m_scaler.data(), &QvFrameScaler::secondOfFrames, this,
+                [] { logGivenBack(WorkingSet::trimIfGrownBy(regrowthBytes)); });
     });
+}
+
+void QtSnake::logGivenBack(std::size_t bytes)
+{
+    if (bytes > 0)
+        qCDebug(lcFrames, "gave back %.1f MB", double(bytes) / (1024.0 * 1024.0));
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 
 class QOpenGLShaderProgram;
@@ -82,6 +83,8 @@ public:
     static constexpr int fadeMs = 500;
     // From the scene shown alone to the memory the start needed handed back.
     static constexpr int settledMs = 2000;
+    // What may come back after that before it is handed back again.
+    static constexpr std::size_t regrowthBytes = 24 * 1024 * 1024;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -114,6 +117,7 @@ private:
     // A frame is on the screen: moves on from the still to the scene as each is ready.
     void frameOnScreen();
     void endFade();
+    static void logGivenBack(std::size_t bytes);
     // How much of the still covers the frame being drawn, from 1 (all) to 0 (none).
     float stillOpacity() const;
     // Whether the view stretches reduced frames itself rather than the window's composition:

@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void cleanFilePagesGoAndComeBack();
     void writtenPagesStay();
+    void trimsAgainOnlyWhatCameBack();
 
 private:
     // Resident kilobytes of the mapping that starts at this address, from /proc/self/smaps.
@@ -122,6 +123,21 @@ void TestWorkingSet::writtenPagesStay()
         if (mapping.bytes()[i] != char(~m_contents.at(i)))
             QFAIL(qPrintable(QStringLiteral("a page the process wrote went back to the file's at %1").arg(i)));
     }
+}
+
+void TestWorkingSet::trimsAgainOnlyWhatCameBack()
+{
+    WorkingSet::trim();
+    const Mapping mapping(m_file.handle(), PROT_READ);
+    QVERIFY(mapping.isValid());
+    touch(mapping.bytes());
+    // Less came back than the bound allows: nothing is handed back.
+    QCOMPARE(WorkingSet::trimIfGrownBy(std::size_t(fileBytes) * 4), std::size_t(0));
+    QVERIFY(residentKb(mapping.bytes()) > 0);
+    QVERIFY(WorkingSet::residentBytes() > 0);
+    // More than this one allows: handed back.
+    QVERIFY(WorkingSet::trimIfGrownBy(std::size_t(fileBytes) / 4) >= std::size_t(fileBytes / 2));
+    QCOMPARE(residentKb(mapping.bytes()), 0L);
 }
 
 QTEST_GUILESS_MAIN(TestWorkingSet)
