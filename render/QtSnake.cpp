@@ -435,6 +435,9 @@ void QtSnake::frameOnScreen()
     switch (m_showing) {
     case Showing::Still:
         if (!m_program) {
+            // The window draws the still itself from now on.
+            if (isWindow() && !m_buildAsked)
+                WindowBackdrop::clear(this);
             // The driver turns the scene into code when it is first drawn, which holds this
             // thread for a while on the first start (its cache spares later ones): it starts
             // once the still is on the screen. Input that ends the saver is answered beside
@@ -482,8 +485,6 @@ void QtSnake::endFade()
     } else {
         m_still.release();
     }
-    if (isWindow())
-        WindowBackdrop::clear(this);
     followFrameScale();
     if (faded)
         qCDebug(lcFrames, "cross-fade ended, %lld ms after the view was made", m_elapsed.elapsed());

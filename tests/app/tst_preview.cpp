@@ -125,6 +125,10 @@ void TestPreview::waitForView(XServer &x, xcb_window_t host, const QSize &size, 
     QString fault;
     TRY_VERIFY_WITHIN((fault = sceneFault(x.grab(host))).isEmpty(), startBoundMs,
                       QStringLiteral("the scene in its host; ") + fault);
+    // The still picture comes first and stands still; the live scene moves. The cases go on
+    // once the view draws, with the driver's start behind it.
+    const QImage still = x.grab(host);
+    TRY_VERIFY_WITHIN(x.grab(host) != still, startBoundMs, "the live scene moving in its host");
 }
 
 xcb_window_t TestPreview::startInNewHost(QProcess &process, xcb_window_t *view)
