@@ -168,7 +168,10 @@ bool QvFrameScaler::bindTarget(const QSize &size)
 {
     if (!m_target || m_target->size() != size) {
         m_target.reset();
-        m_target.reset(new QOpenGLFramebufferObject(size));
+        // With depth and stencil, as the toolkit's framebuffer of a view has, though the scene
+        // uses neither: the driver builds its code for each kind of target a frame goes into,
+        // a second in software, and this way one build serves both.
+        m_target.reset(new QOpenGLFramebufferObject(size, QOpenGLFramebufferObject::CombinedDepthStencil));
         if (!m_target->isValid()) {
             m_target.reset();
             return false;
