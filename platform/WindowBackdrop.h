@@ -11,8 +11,8 @@ class QWidget;
 namespace WindowBackdrop {
 
 // Before the window is mapped, with the native window made: the picture at the window's size
-// in device pixels.
-void show(QWidget *window, const QImage &picture);
+// in device pixels. True where the window system shows it.
+bool show(QWidget *window, const QImage &picture);
 
 // Frees the picture once the window draws itself for good; exposures then show what the
 // program draws, as any window's do.

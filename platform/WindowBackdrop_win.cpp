@@ -4,8 +4,9 @@
 
 #include "WindowBackdrop.h"
 
-void WindowBackdrop::show(QWidget *, const QImage &)
+bool WindowBackdrop::show(QWidget *, const QImage &)
 {
+    return false;
 }
 
 void WindowBackdrop::clear(QWidget *)

@@ -61,15 +61,15 @@ void putImage(xcb_connection_t *connection, xcb_pixmap_t pixmap, xcb_gcontext_t 
 
 } // namespace
 
-void WindowBackdrop::show(QWidget *window, const QImage &picture)
+bool WindowBackdrop::show(QWidget *window, const QImage &picture)
 {
     xcb_connection_t *connection = toolkitConnection();
     if (!connection || picture.isNull())
-        return;
+        return false;
     const xcb_window_t native = xcb_window_t(window->winId());
     const uint8_t depth = windowDepth(connection, native);
     if (!takesRgb32(connection, depth))
-        return;
+        return false;
     QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
     if (depth == 32) {
         // A window with an alpha channel takes the alpha from these bits: opaque.
@@ -88,6 +88,7 @@ void WindowBackdrop::show(QWidget *window, const QImage &picture)
     // A window mapped already shows it at once.
     xcb_clear_area(connection, 0, native, 0, 0, 0, 0);
     xcb_flush(connection);
+    return true;
 }
 
 void WindowBackdrop::clear(QWidget *window)

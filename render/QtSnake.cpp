@@ -320,6 +320,10 @@ void QtSnake::paintGL()
     if (m_retargeting)
         return;
     m_drawnStillOpacity = 0.0f;
+    // A window whose system shows the still already goes straight to building the scene; any
+    // other view shows the still first, and builds once that is on the screen.
+    if (!m_program && m_backdropShown)
+        initShaders();
     if (!m_program && m_still.draw(framebufferPixels(), 1.0f)) {
         m_drawnStillOpacity = 1.0f;
         return;
@@ -427,17 +431,19 @@ void QtSnake::showEvent(QShowEvent *event)
     QOpenGLWidget::showEvent(event);
     // A window of its own shows the still from the moment it is mapped, before any frame.
     if (isWindow() && m_showing == Showing::Still && !event->spontaneous())
-        WindowBackdrop::show(this, StillOverlay::shownFor(windowPixels(), m_color));
+        m_backdropShown = WindowBackdrop::show(this, StillOverlay::shownFor(windowPixels(), m_color));
 }
 
 void QtSnake::frameOnScreen()
 {
     switch (m_showing) {
     case Showing::Still:
+        // The window draws the still itself from now on.
+        if (m_backdropShown) {
+            m_backdropShown = false;
+            WindowBackdrop::clear(this);
+        }
         if (!m_program) {
-            // The window draws the still itself from now on.
-            if (isWindow() && !m_buildAsked)
-                WindowBackdrop::clear(this);
             // The driver turns the scene into code when it is first drawn, which holds this
             // thread for a while on the first start (its cache spares later ones): it starts
             // once the still is on the screen. Input that ends the saver is answered beside
@@ -446,6 +452,11 @@ void QtSnake::frameOnScreen()
                 m_buildAsked = true;
                 QTimer::singleShot(0, this, &QtSnake::buildScene);
             }
+            return;
+        }
+        // A scene that did not build leaves the view black, as it always has.
+        if (!m_program->isLinked()) {
+            endFade();
             return;
         }
         m_showing = Showing::Fading;

@@ -176,6 +176,8 @@ private:
     StillOverlay m_still;
     QElapsedTimer m_fade;
     bool m_buildAsked = false;
+    // The window system shows the still in the window until its first frame.
+    bool m_backdropShown = false;
     // The still's share of the frame drawn last.
     float m_drawnStillOpacity = 0.0f;
 };
