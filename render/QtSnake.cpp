@@ -497,9 +497,12 @@ void QtSnake::endFade()
         m_still.release();
     }
     followFrameScale();
-    if (faded)
-        qCDebug(lcFrames, "cross-fade ended, %lld ms after the view was made", m_elapsed.elapsed());
     emit sceneShown();
+    // A pinned view (a tool's, a test's) or one whose scene did not build started nothing
+    // worth handing back.
+    if (!faded)
+        return;
+    qCDebug(lcFrames, "cross-fade ended, %lld ms after the view was made", m_elapsed.elapsed());
     // What the start needed and the scene does not (the driver's compiler above all) goes
     // back to the system once the frames of the scene alone have been drawn for a moment: the
     // driver builds code for each way a frame is drawn when it first meets it.
