@@ -4,6 +4,7 @@
 // Each is measured from outside, from the request to the process's end, on a quiet machine
 // and beside busy programs at normal priority, and printed as a table of medians.
 #include "BenchFigures.h"
+#include "BusyPrograms.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -38,29 +39,6 @@ const char *nameOf(Ending ending)
     }
     return "";
 }
-
-// Busy programs at normal priority, one per core, for as long as the object lives.
-class BusyPrograms
-{
-public:
-    explicit BusyPrograms(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            m_programs.push_back(std::make_unique<QProcess>());
-            m_programs.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-        }
-    }
-    ~BusyPrograms()
-    {
-        for (const auto &program : m_programs) {
-            program->kill();
-            program->waitForFinished();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_programs;
-};
 
 void wait(int milliseconds)
 {

@@ -7,6 +7,7 @@
 // live there) and once more with the cache the first start left, quiet and beside busy programs,
 // and its memory and threads are read after it has run a while. Prints a table of medians.
 #include "BenchFigures.h"
+#include "BusyPrograms.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -458,30 +459,6 @@ private:
     QString m_path;
     QString m_cache;
     bool m_ready = false;
-};
-
-// Busy programs at normal priority, one per core, for as long as the object lives.
-class BusyPrograms
-{
-public:
-    explicit BusyPrograms(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            m_programs.push_back(std::make_unique<QProcess>());
-            m_programs.back()->start(QStringLiteral("sh"),
-                                     {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-        }
-    }
-    ~BusyPrograms()
-    {
-        for (const auto &program : m_programs) {
-            program->kill();
-            program->waitForFinished();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_programs;
 };
 
 struct ProcessFigures
