@@ -66,7 +66,17 @@ public:
     {
         // The scaler reads the clock when a frame starts and when it is shown, so a clock
         // that moves on by frameMs at every reading makes each frame last exactly that.
-        frameScaler()->setClock([this, now = 0.0]() mutable { return now += frameMs; });
+        // No other program runs beside it, so slow frames are the view's own and it never
+        // rests between them: a rest is measured on this clock too, and one begun while frames
+        // took a second would last that many readings of the quick clock after.
+        frameScaler()->setClock([this, now = 0.0]() mutable { return now += frameMs; }, [used = 0.0]() mutable {
+            ProcessorTimes times;
+            used += 1.0;
+            times.machineBusyMs = used;
+            times.ownMs = used;
+            times.valid = true;
+            return times;
+        });
     }
 
     using QtSnake::frameScaler;
