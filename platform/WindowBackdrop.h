@@ -10,6 +10,9 @@ class QWidget;
 // or whatever lay below. Elsewhere nothing is set and the window shows what it draws first.
 namespace WindowBackdrop {
 
+// Whether the window system here shows a native window's picture at all.
+bool supported();
+
 // Before the window is mapped, with the native window made: the picture at the window's size
 // in device pixels. True where the window system shows it.
 bool show(QWidget *window, const QImage &picture);

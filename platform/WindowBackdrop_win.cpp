@@ -4,6 +4,11 @@
 
 #include "WindowBackdrop.h"
 
+bool WindowBackdrop::supported()
+{
+    return false;
+}
+
 bool WindowBackdrop::show(QWidget *, const QImage &)
 {
     return false;

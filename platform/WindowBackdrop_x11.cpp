@@ -61,6 +61,11 @@ void putImage(xcb_connection_t *connection, xcb_pixmap_t pixmap, xcb_gcontext_t 
 
 } // namespace
 
+bool WindowBackdrop::supported()
+{
+    return toolkitConnection() != nullptr;
+}
+
 bool WindowBackdrop::show(QWidget *window, const QImage &picture)
 {
     xcb_connection_t *connection = toolkitConnection();

@@ -430,7 +430,7 @@ void QtSnake::showEvent(QShowEvent *event)
 {
     QOpenGLWidget::showEvent(event);
     // A window of its own shows the still from the moment it is mapped, before any frame.
-    if (isWindow() && m_showing == Showing::Still && !event->spontaneous())
+    if (isWindow() && m_showing == Showing::Still && !event->spontaneous() && WindowBackdrop::supported())
         m_backdropShown = WindowBackdrop::show(this, StillOverlay::shownFor(windowPixels(), m_color));
 }
 
