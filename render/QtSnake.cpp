@@ -431,7 +431,7 @@ void QtSnake::showEvent(QShowEvent *event)
     QOpenGLWidget::showEvent(event);
     // A window of its own shows the still from the moment it is mapped, before any frame.
     if (isWindow() && m_showing == Showing::Still && !event->spontaneous() && WindowBackdrop::supported())
-        m_backdropShown = WindowBackdrop::show(this, StillOverlay::shownFor(windowPixels(), m_color));
+        m_backdropShown = WindowBackdrop::show(this, m_still.shownAt(windowPixels()));
 }
 
 void QtSnake::frameOnScreen()

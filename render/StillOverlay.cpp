@@ -23,23 +23,21 @@ StillOverlay::StillOverlay() = default;
 
 StillOverlay::~StillOverlay() = default;
 
-QImage StillOverlay::shownFor(const QSize &viewPixels, const QColor &filter)
-{
-    const QImage picture = QtSnakeStill::picture();
-    QImage shown(viewPixels, QImage::Format_RGB32);
-    if (shown.isNull())
-        return shown;
-    QPainter painter(&shown);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(shown.rect()), picture, startingPart(picture.size(), viewPixels));
-    painter.end();
-    return QtSnakeStill::filtered(shown, filter);
-}
-
 void StillOverlay::setFilter(const QColor &filter)
 {
     m_filtered = QtSnakeStill::filtered(QtSnakeStill::picture(), filter);
     m_uploaded = false;
+}
+
+QImage StillOverlay::shownAt(const QSize &viewPixels) const
+{
+    QImage shown(viewPixels, QImage::Format_RGB32);
+    if (shown.isNull() || m_filtered.isNull())
+        return QImage();
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(shown.rect()), m_filtered, startingPart(m_filtered.size(), viewPixels));
+    return shown;
 }
 
 bool StillOverlay::draw(const QSize &framebufferPixels, float opacity)

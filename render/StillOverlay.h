@@ -20,11 +20,10 @@ public:
     ~StillOverlay();
     Q_DISABLE_COPY(StillOverlay)
 
-    // The still as a view of this many pixels shows it through the filter: no OpenGL needed,
-    // so that a window can show it before its first frame.
-    static QImage shownFor(const QSize &viewPixels, const QColor &filter);
-
     void setFilter(const QColor &filter);
+    // The still through the filter as a view of this many pixels shows it: no OpenGL needed,
+    // so that a window can show it before its first frame.
+    QImage shownAt(const QSize &viewPixels) const;
     // Needs the view's context current; draws over the framebuffer bound now, of that many
     // pixels, at the given opacity (1 hides the frame, 0 draws nothing). False when it cannot.
     bool draw(const QSize &framebufferPixels, float opacity);

@@ -37,7 +37,9 @@ const QSize viewSize(160, 90);
 // and there differs by a few levels, never the picture.
 bool looksLikeTheStill(const QImage &frame, const QColor &filter, QByteArray *why)
 {
-    const QImage expected = StillOverlay::shownFor(frame.size(), filter);
+    StillOverlay still;
+    still.setFilter(filter);
+    const QImage expected = still.shownAt(frame.size());
     const FrameDifference difference = compareFrames(frame.convertToFormat(QImage::Format_RGB32), expected, 12);
     *why = QByteArray::number(difference.pixelsOverTolerance) + " of " + QByteArray::number(frame.width() * frame.height())
         + " pixels differ from the still by more than 12 levels";
