@@ -234,14 +234,7 @@ void QtSnake::initShaders()
 {
     makeCurrent();
     m_program.reset(new QOpenGLShaderProgram(this));
-    // The toolkit keeps the built program where the driver lets it (the same one the look at
-    // the system built a moment ago, and the one built in the last run), which spares the
-    // driver most of the build.
-    const bool built = m_program->create()
-        && m_program->addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-        && m_program->addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
-        && m_program->link();
-    if (built)
+    if (ScenePass::build(*m_program))
         return;
 
     // The log file is the only trace of a failed build; the view keeps running without the

@@ -7,6 +7,14 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 
+bool ScenePass::build(QOpenGLShaderProgram &program)
+{
+    return program.create()
+        && program.addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
+        && program.addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
+        && program.link();
+}
+
 void ScenePass::setupProjection(const QSize &pixels)
 {
     ::glMatrixMode(GL_PROJECTION);

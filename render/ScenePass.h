@@ -7,9 +7,15 @@
 class QOpenGLShaderProgram;
 class QvGeometry;
 
-// One draw of the scene's shader over its rectangle: what a view's frames are made of, and
-// what the warm-up draws once so that the driver builds the very code the views will need.
+// The scene's shader program and one draw of it over its rectangle, what a view's frames
+// are made of.
 namespace ScenePass {
+
+// Builds the program from the bundle's two shaders: the view's build and the look at the
+// system before it take the same steps, so that a failure leaves the same log. The toolkit
+// keeps the built program where the driver lets it, so that a later build, in this run or
+// the next, takes it from there and spares the driver most of the work.
+bool build(QOpenGLShaderProgram &program);
 
 // How the shader draws: every pixel marched, the tiles' coverage, or the frame with only the
 // pixels of covered tiles marched.

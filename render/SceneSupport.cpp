@@ -1,6 +1,7 @@
 #include "SceneSupport.h"
 
 #include "RemoteSession.h"
+#include "ScenePass.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -81,14 +82,8 @@ void SceneSupport::readContext(QOpenGLContext *context)
 
 void SceneSupport::buildSceneProgram()
 {
-    // The same steps as the view's own build, so a failure leaves the same log; the toolkit
-    // keeps the built program, so that the view's build takes it from there.
     QOpenGLShaderProgram program;
-    const bool built = program.create()
-        && program.addCacheableShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/vertex.glsl"))
-        && program.addCacheableShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/fragment.glsl"))
-        && program.link();
-    if (built)
+    if (ScenePass::build(program))
         return;
     addLack(SceneProgramFails);
     m_buildLog = program.log().toUtf8();
